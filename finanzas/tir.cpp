@@ -1,0 +1,240 @@
+// tir: the internal rate of return of a set of measures, as a fraction.
+//
+//   vidaMasLongeva = max(arrayVidaUtil)
+//   inversionTotal = 0
+//   for i, v in zip(arrayInversionInicial, arrayVidaUtil):
+//       inversionTotal += i * vidaMasLongeva / float(v)
+//   costesMantenimientoAnual = sum(arrayCostesMantenimientoAnual)
+//   three passes of funcionTirAproximacion, steps 0.1, 0.01 and 0.001, each
+//   inside the previous bracket; None when a bracket is missing
+//   vanA3, vanB3 = formulaVan at both ends of the last bracket
+//   tasaTir = tasaA3 - (tasaA3 - tasaB3) * vanA3 / (vanA3 - vanB3)
+//
+// A narrowing pass walks its range from the lower end of the previous bracket
+// and stops short of the upper end, so a sign change between its last
+// candidate and that end escapes it.  When a narrowing pass finds no bracket
+// although the previous one is a real interval (a < b), the pass is made once
+// more up to b plus its own step, which takes that end in; only if it still
+// finds none is there no rate.
+
+#include "finanzas/funciones.h"
+#include "marco/marco.h"
+
+namespace {
+
+const Firma kFirma = {
+    "tir",
+    MODULO_CUALIFICADO ".tir",
+    77,
+    5,
+    {&estado.nombre.arrayInversionInicial, &estado.nombre.ahorroEconomicoAnual,
+     &estado.nombre.tasaIncrementoPrecioEnergia, &estado.nombre.arrayCostesMantenimientoAnual,
+     &estado.nombre.arrayVidaUtil},
+};
+
+/// The totals that every pass and every evaluation passes on.
+struct Totales {
+    PyObject* inversionTotal;
+    PyObject* ahorroEconomicoAnual;
+    PyObject* tasaIncrementoPrecioEnergia;
+    PyObject* costesMantenimientoAnual;
+    PyObject* vidaMasLongeva;
+};
+
+/// funcionTirAproximacion(...) as bound now, every argument by keyword: the
+/// bracket it returns, not yet unpacked.
+Ref pasada(const Totales& t, PyObject* tasaInicial, PyObject* tasaFinal, PyObject* step) {
+    Ref funcion = buscarGlobal(estado.nombre.funcionTirAproximacion);
+    if (!funcion) return funcion;
+    Ref kw = palabrasClave({
+        {estado.nombre.inversionInicial, t.inversionTotal},
+        {estado.nombre.ahorroEconomicoAnual, t.ahorroEconomicoAnual},
+        {estado.nombre.tasaIncrementoPrecioEnergia, t.tasaIncrementoPrecioEnergia},
+        {estado.nombre.costesMantenimientoAnual, t.costesMantenimientoAnual},
+        {estado.nombre.vidaUtil, t.vidaMasLongeva},
+        {estado.nombre.tasaInicial, tasaInicial},
+        {estado.nombre.tasaFinal, tasaFinal},
+        {estado.nombre.step, step},
+    });
+    if (!kw) return kw;
+    return llamar(funcion, estado.tuplaVacia, kw.get());
+}
+
+/// formulaVan(...) as bound now, every argument by keyword.
+Ref van(const Totales& t, PyObject* tasa) {
+    Ref funcion = buscarGlobal(estado.nombre.formulaVan);
+    if (!funcion) return funcion;
+    Ref kw = palabrasClave({
+        {estado.nombre.inversionInicial, t.inversionTotal},
+        {estado.nombre.ahorroEconomicoAnual, t.ahorroEconomicoAnual},
+        {estado.nombre.tasaIncrementoPrecioEnergia, t.tasaIncrementoPrecioEnergia},
+        {estado.nombre.costesMantenimientoAnual, t.costesMantenimientoAnual},
+        {estado.nombre.tasaRetornoInversion, tasa},
+        {estado.nombre.vidaUtil, t.vidaMasLongeva},
+    });
+    if (!kw) return kw;
+    return llamar(funcion, estado.tuplaVacia, kw.get());
+}
+
+/// `a != None and b != None`: whether a pass found a bracket; -1 on failure.
+int hayHorquilla(PyObject* a, PyObject* b) {
+    const int r = comparar(a, Py_None, Py_NE);
+    if (r <= 0) return r;
+    return comparar(b, Py_None, Py_NE);
+}
+
+PyObject* tir(PyObject*, PyObject* args, PyObject* kwds) {
+    PyObject* p[5] = {estado.listaInversion, estado.ceroAhorro, estado.cero, estado.listaCostes,
+                      estado.listaVida};
+    if (!enlazar(kFirma, args, kwds, p)) return nullptr;
+    PyObject* const arrayInversionInicial = p[0];
+    PyObject* const ahorroEconomicoAnual = p[1];
+    PyObject* const tasaIncrementoPrecioEnergia = p[2];
+    PyObject* const arrayCostesMantenimientoAnual = p[3];
+    PyObject* const arrayVidaUtil = p[4];
+
+    ErrorLocation donde;
+    Ref vidaMasLongeva, inversionTotal, i, v, costesMantenimientoAnual;
+    Ref tasaA1, tasaB1, tasaA2, tasaB2, tasaA3, tasaB3, vanA3, vanB3, tasaTir;
+    Totales t = {};
+    int hay = 0;
+
+    {
+        // vidaMasLongeva = max(arrayVidaUtil)
+        Ref argumentos = crear::tuplaDe(arrayVidaUtil);
+        if (!argumentos) FALLA(90);
+        vidaMasLongeva = llamar(estado.max, argumentos);
+        if (!vidaMasLongeva) FALLA(90);
+    }
+    inversionTotal = Ref::borrow(estado.enteroCero);
+    {
+        // for i, v in zip(arrayInversionInicial, arrayVidaUtil):
+        Recorrido pares;
+        {
+            Ref argumentos = crear::tuplaDe(arrayInversionInicial, arrayVidaUtil);
+            if (!argumentos) FALLA(92);
+            Ref z = llamar(estado.zip, argumentos);
+            if (!z) FALLA(92);
+            argumentos.reset();
+            if (!pares.empezar(std::move(z))) FALLA(92);
+        }
+        for (;;) {
+            Ref par;
+            const Recorrido::Paso paso = pares.siguiente(par);
+            if (paso == Recorrido::fallo) FALLA(92);
+            if (paso == Recorrido::fin) break;
+            if (!desempaquetar(std::move(par), i, v)) FALLA(92);
+
+            // inversionTotal += i * vidaMasLongeva / float(v)
+            Ref producto = multiplicar(i, vidaMasLongeva);
+            if (!producto) FALLA(93);
+            Ref vida = aReal(v);
+            if (!vida) FALLA(93);
+            Ref cociente = dividir(producto, vida);
+            if (!cociente) FALLA(93);
+            producto.reset();
+            vida.reset();
+            Ref acumulado = sumarEnSitio(inversionTotal, cociente);
+            if (!acumulado) FALLA(93);
+            cociente.reset();
+            inversionTotal = std::move(acumulado);
+        }
+    }
+    {
+        // costesMantenimientoAnual = sum(arrayCostesMantenimientoAnual)
+        Ref argumentos = crear::tuplaDe(arrayCostesMantenimientoAnual);
+        if (!argumentos) FALLA(96);
+        costesMantenimientoAnual = llamar(estado.sum, argumentos);
+        if (!costesMantenimientoAnual) FALLA(96);
+    }
+    t = {inversionTotal.get(), ahorroEconomicoAnual, tasaIncrementoPrecioEnergia,
+         costesMantenimientoAnual.get(), vidaMasLongeva.get()};
+
+    // tasaA1, tasaB1 = funcionTirAproximacion(..., 0.0, 200.0, 0.1)
+    if (!desempaquetar(pasada(t, estado.cero, estado.doscientos, estado.decima), tasaA1, tasaB1))
+        FALLA(98);
+    hay = hayHorquilla(tasaA1.get(), tasaB1.get());
+    if (hay < 0) FALLA(107);
+    if (!hay) return Ref::borrow(Py_None).release();
+
+    // tasaA2, tasaB2 = funcionTirAproximacion(..., tasaA1, tasaB1, 0.01)
+    if (!desempaquetar(pasada(t, tasaA1.get(), tasaB1.get(), estado.centesima), tasaA2, tasaB2))
+        FALLA(108);
+    hay = hayHorquilla(tasaA2.get(), tasaB2.get());
+    if (hay < 0) FALLA(120);
+    if (!hay) {
+        // The pass once more, up to tasaB1 + 0.01, when (tasaA1, tasaB1) is
+        // a real interval.
+        hay = comparar(tasaA1, tasaB1, Py_LT);
+        if (hay < 0) FALLA(108);
+        if (!hay) return Ref::borrow(Py_None).release();
+        Ref fin = sumar(tasaB1, estado.centesima);
+        if (!fin) FALLA(108);
+        if (!desempaquetar(pasada(t, tasaA1.get(), fin.get(), estado.centesima), tasaA2, tasaB2))
+            FALLA(108);
+        hay = hayHorquilla(tasaA2.get(), tasaB2.get());
+        if (hay < 0) FALLA(120);
+        if (!hay) return Ref::borrow(Py_None).release();
+    }
+
+    // tasaA3, tasaB3 = funcionTirAproximacion(..., tasaA2, tasaB2, 0.001)
+    if (!desempaquetar(pasada(t, tasaA2.get(), tasaB2.get(), estado.milesima), tasaA3, tasaB3))
+        FALLA(122);
+    hay = hayHorquilla(tasaA3.get(), tasaB3.get());
+    if (hay < 0) FALLA(122);
+    if (!hay) {
+        // As for the second pass, up to tasaB2 + 0.001.
+        hay = comparar(tasaA2, tasaB2, Py_LT);
+        if (hay < 0) FALLA(122);
+        if (!hay) return Ref::borrow(Py_None).release();
+        Ref fin = sumar(tasaB2, estado.milesima);
+        if (!fin) FALLA(122);
+        if (!desempaquetar(pasada(t, tasaA2.get(), fin.get(), estado.milesima), tasaA3, tasaB3))
+            FALLA(122);
+        hay = hayHorquilla(tasaA3.get(), tasaB3.get());
+        if (hay < 0) FALLA(122);
+        if (!hay) return Ref::borrow(Py_None).release();
+    }
+
+    // vanA3 = formulaVan(..., tasaRetornoInversion=tasaA3, ...), and the same at tasaB3
+    vanA3 = van(t, tasaA3.get());
+    if (!vanA3) FALLA(131);
+    vanB3 = van(t, tasaB3.get());
+    if (!vanB3) FALLA(138);
+
+    {
+        // tasaTir = tasaA3 - (tasaA3 - tasaB3) * vanA3 / (vanA3 - vanB3)
+        Ref d1 = restar(tasaA3, tasaB3);
+        if (!d1) FALLA(145);
+        Ref m = multiplicar(d1, vanA3);
+        if (!m) FALLA(145);
+        d1.reset();
+        Ref d2 = restar(vanA3, vanB3);
+        if (!d2) FALLA(145);
+        Ref q = dividir(m, d2);
+        if (!q) FALLA(145);
+        m.reset();
+        d2.reset();
+        tasaTir = restar(tasaA3, q);
+        if (!tasaTir) FALLA(145);
+    }
+    return tasaTir.release();
+
+error:
+    return donde.fallo(kFirma);
+}
+
+}  // namespace
+
+PyMethodDef defTir = {
+    "tir", conPalabrasClave<tir>(), METH_VARARGS | METH_KEYWORDS,
+    "\n"
+    "    Devuelve el tir en tanto por uno\n"
+    "    Funcion funcionTirAproximacion hace iteracion de calculo del van con los tir que le "
+    "pasamos,\n"
+    "    y distintos step.\n"
+    "    Se llama tres veces, uno para step de 1%, 0.1% y 0.01%\n"
+    "    Una vez nos hemos acercado a un error del 0.0% se interpola entre el que da el van + y "
+    "el van -\n"
+    "    ",
+};

@@ -1,0 +1,61 @@
+// The module's own calls that create objects.
+//
+// Every tuple, dictionary, list, string, number, code object, frame and
+// function object that the module makes itself goes through these, so that
+// the test build (RM_PRUEBAS) can make the Nth of them fail with MemoryError
+// and check that every path out of an allocation failure is clean.  In the
+// released build each is the interpreter call it names.
+#pragma once
+
+#include "marco/ref.h"
+
+namespace crear {
+
+#ifdef RM_PRUEBAS
+/// Counts one creation; true, with MemoryError set, when it is the one
+/// chosen to fail.
+bool falla();
+/// Chooses the creation that fails, counted from now (0: none), and returns
+/// the number of creations since the previous choice.
+long fallarEn(long n);
+#else
+constexpr bool falla() { return false; }
+#endif
+
+inline PyObject* tupla(Py_ssize_t n) { return falla() ? nullptr : PyTuple_New(n); }
+inline PyObject* dict() { return falla() ? nullptr : PyDict_New(); }
+inline PyObject* lista() { return falla() ? nullptr : PyList_New(0); }
+inline PyObject* bytes(const char* s) { return falla() ? nullptr : PyString_FromString(s); }
+inline PyObject* bytesVacios() { return falla() ? nullptr : PyString_FromStringAndSize("", 0); }
+inline PyObject* internado(const char* s) {
+    return falla() ? nullptr : PyString_InternFromString(s);
+}
+inline PyObject* real(double v) { return falla() ? nullptr : PyFloat_FromDouble(v); }
+inline PyObject* entero(long v) { return falla() ? nullptr : PyInt_FromLong(v); }
+inline PyObject* funcion(PyMethodDef* def, PyObject* modulo) {
+    return falla() ? nullptr : PyCFunction_NewEx(def, nullptr, modulo);
+}
+inline PyCodeObject* codigo(PyObject* vacios, PyObject* tuplaVacia, PyObject* archivo,
+                            PyObject* nombre, int linea) {
+    if (falla()) return nullptr;
+    return PyCode_New(0, 0, 0, 0, vacios, tuplaVacia, tuplaVacia, tuplaVacia, tuplaVacia,
+                      tuplaVacia, archivo, nombre, linea, vacios);
+}
+inline PyFrameObject* marco(PyCodeObject* code, PyObject* globales) {
+    return falla() ? nullptr : PyFrame_New(PyThreadState_GET(), code, globales, nullptr);
+}
+
+/// A new tuple of the given items, each with a new reference.
+template <typename... T>
+inline Ref tuplaDe(T... items) {
+    PyObject* const elementos[] = {static_cast<PyObject*>(items)...};
+    Ref t = Ref::steal(tupla(sizeof...(items)));
+    if (!t) return t;
+    for (Py_ssize_t k = 0; k < static_cast<Py_ssize_t>(sizeof...(items)); ++k) {
+        Py_INCREF(elementos[k]);
+        PyTuple_SET_ITEM(t.get(), k, elementos[k]);
+    }
+    return t;
+}
+
+}  // namespace crear

@@ -1,0 +1,152 @@
+// The shared object operations whose behaviour a caller can see beyond one
+// interpreter call: global lookup, keyword dictionaries, comparisons, the
+// loop of a `for` statement with its end rule, and unpacking into two.
+
+#include "marco/marco.h"
+
+Ref buscarGlobal(PyObject* nombre) {
+    PyObject* global = PyDict_GetItem(estado.dict, nombre);
+    if (global) return Ref::borrow(global);
+    Ref builtin = atributo(estado.builtins, nombre);
+    if (!builtin) {
+        // Whatever the builtins lookup raised, the name is just not defined.
+        PyErr_Format(PyExc_NameError, "name '%.200s' is not defined", PyString_AS_STRING(nombre));
+    }
+    return builtin;
+}
+
+Ref palabrasClave(std::initializer_list<std::pair<PyObject*, PyObject*>> items) {
+    Ref d = Ref::steal(crear::dict());
+    if (!d) return d;
+    for (const auto& item : items) {
+        if (PyDict_SetItem(d.get(), item.first, item.second) < 0) return Ref();
+    }
+    return d;
+}
+
+int comparar(Handle a, Handle b, int op) {
+    Ref r = Ref::steal(PyObject_RichCompare(a, b, op));
+    if (!r) return -1;
+    return verdad(r);
+}
+
+/* StopIteration match.  The type matches when it is StopIteration itself or,
+   when both are exception classes (old-style classes included), a subclass
+   of it.  The subclass test may run Python code, so the pending exception is
+   set aside for it; an error of the test cannot be raised in its place and
+   is reported as unraisable, the answer being no match.  Any other kind of
+   type is left to the interpreter's own matching. */
+bool esStopIteration(PyObject* tipo) {
+    if (tipo == PyExc_StopIteration) return true;
+    if (!PyExceptionClass_Check(tipo)) return PyErr_GivenExceptionMatches(tipo, PyExc_StopIteration);
+    PyObject *t, *v, *tb;
+    PyErr_Fetch(&t, &v, &tb);
+    int r = PyObject_IsSubclass(tipo, PyExc_StopIteration);
+    if (r < 0) {
+        PyErr_WriteUnraisable(tipo);
+        r = 0;
+    }
+    PyErr_Restore(t, v, tb);
+    return r > 0;
+}
+
+namespace {
+
+/// The end rule of a walk whose next element did not come: true for the end
+/// (no exception, or a StopIteration, which is cleared), false for a failure.
+bool finDeRecorrido() {
+    PyObject* tipo = PyErr_Occurred();
+    if (!tipo) return true;
+    if (!esStopIteration(tipo)) return false;
+    PyErr_Clear();
+    return true;
+}
+
+[[gnu::cold, gnu::noinline]] void errorDemasiados(Py_ssize_t esperados) {
+    PyErr_Format(PyExc_ValueError, "too many values to unpack (expected %zd)", esperados);
+}
+
+[[gnu::cold, gnu::noinline]] void errorPocos(Py_ssize_t hallados) {
+    PyErr_Format(PyExc_ValueError, "need more than %zd value%.1s to unpack", hallados,
+                 hallados == 1 ? "" : "s");
+}
+
+}  // namespace
+
+bool Recorrido::empezar(Ref iterable) {
+    if (PyList_CheckExact(iterable.get()) || PyTuple_CheckExact(iterable.get())) {
+        fuente_ = std::move(iterable);
+        indice_ = 0;
+        return true;
+    }
+    fuente_ = Ref::steal(PyObject_GetIter(iterable.get()));
+    return static_cast<bool>(fuente_);
+}
+
+Recorrido::Paso Recorrido::siguiente(Ref& salida) {
+    PyObject* f = fuente_.get();
+    if (indice_ >= 0) {
+        if (PyList_CheckExact(f)) {
+            if (indice_ >= PyList_GET_SIZE(f)) return fin;
+            salida = Ref::borrow(PyList_GET_ITEM(f, indice_++));
+        } else {
+            if (indice_ >= PyTuple_GET_SIZE(f)) return fin;
+            salida = Ref::borrow(PyTuple_GET_ITEM(f, indice_++));
+        }
+        return elemento;
+    }
+    salida = Ref::steal(Py_TYPE(f)->tp_iternext(f));
+    if (salida) return elemento;
+    return finDeRecorrido() ? fin : fallo;
+}
+
+bool desempaquetar(Ref objeto, Ref& a, Ref& b) {
+    const Py_ssize_t n = 2;
+    if (!objeto) return false;
+    PyObject* o = objeto.get();
+    if (PyTuple_CheckExact(o) || PyList_CheckExact(o)) {
+        // By length: no element is read before the count is known to fit.
+        const Py_ssize_t largo = PyTuple_CheckExact(o) ? PyTuple_GET_SIZE(o) : PyList_GET_SIZE(o);
+        if (largo > n) {
+            errorDemasiados(n);
+            return false;
+        }
+        if (largo < n) {
+            errorPocos(largo);
+            return false;
+        }
+        PyObject** items = PyTuple_CheckExact(o) ? &PyTuple_GET_ITEM(o, 0) : &PyList_GET_ITEM(o, 0);
+        Ref primero = Ref::borrow(items[0]);
+        Ref segundo = Ref::borrow(items[1]);
+        a = std::move(primero);
+        b = std::move(segundo);
+        return true;
+    }
+    Ref it = Ref::steal(PyObject_GetIter(o));
+    if (!it) return false;
+    objeto.reset();
+    iternextfunc siguiente = Py_TYPE(it.get())->tp_iternext;
+    Ref valores[n];
+    for (Py_ssize_t k = 0; k < n; ++k) {
+        valores[k] = Ref::steal(siguiente(it.get()));
+        if (!valores[k]) {
+            if (PyErr_Occurred()) {
+                if (!esStopIteration(PyErr_Occurred())) return false;
+                PyErr_Clear();
+            }
+            errorPocos(k);
+            return false;
+        }
+    }
+    Ref sobrante = Ref::steal(siguiente(it.get()));
+    if (sobrante) {
+        sobrante.reset();
+        errorDemasiados(n);
+        return false;
+    }
+    if (!finDeRecorrido()) return false;
+    it.reset();
+    a = std::move(valores[0]);
+    b = std::move(valores[1]);
+    return true;
+}

@@ -1,0 +1,67 @@
+// Traceback entries of the module's functions.  The functions are native, so
+// the interpreter has no frame for them: each entry is a frame made for the
+// occasion, with an empty code object that carries the function name, the
+// source file name and the line of the failing statement.
+
+#include "marco/marco.h"
+
+namespace {
+
+const char kArchivo[] = "Trama\\librerias\\interfazVum_v23415\\rentabilidadMedidas.py";
+
+/// The code objects made so far, one per function and line.  The function
+/// names are the module's static texts, so they are told apart by address.
+struct CodigoGuardado {
+    const char* funcion;
+    int linea;
+    PyCodeObject* codigo;
+};
+CodigoGuardado guardados[64];
+int nGuardados = 0;
+
+/// The code object of an entry: a kept one, or a new one (kept while there
+/// is room).  Null with the error set when it cannot be made.
+Ref codigoDeEntrada(const char* funcion, int linea) {
+    for (int k = 0; k < nGuardados; ++k) {
+        if (guardados[k].funcion == funcion && guardados[k].linea == linea) {
+            return Ref::borrow(reinterpret_cast<PyObject*>(guardados[k].codigo));
+        }
+    }
+    Ref archivo = Ref::steal(crear::bytes(kArchivo));
+    if (!archivo) return archivo;
+    Ref nombre = Ref::steal(crear::bytes(funcion));
+    if (!nombre) return nombre;
+    Ref codigo = Ref::steal(reinterpret_cast<PyObject*>(crear::codigo(
+        estado.bytesVacios, estado.tuplaVacia, archivo.get(), nombre.get(), linea)));
+    if (codigo && nGuardados < static_cast<int>(sizeof guardados / sizeof guardados[0])) {
+        Py_INCREF(codigo.get());
+        guardados[nGuardados++] = {funcion, linea,
+                                   reinterpret_cast<PyCodeObject*>(codigo.get())};
+    }
+    return codigo;
+}
+
+}  // namespace
+
+void anadirTraza(const char* nombreFuncion, int linea) {
+    // The pending exception is set aside while the entry is made, and put
+    // back for PyTraceBack_Here, which adds the frame to its traceback.
+    PyObject *tipo, *valor, *traza;
+    PyErr_Fetch(&tipo, &valor, &traza);
+    Ref codigo = codigoDeEntrada(nombreFuncion, linea);
+    Ref marco;
+    if (codigo) {
+        marco = Ref::steal(reinterpret_cast<PyObject*>(
+            crear::marco(reinterpret_cast<PyCodeObject*>(codigo.get()), estado.dict)));
+    }
+    if (!marco) {
+        // No entry: the error of making it replaces the pending exception.
+        Py_XDECREF(tipo);
+        Py_XDECREF(valor);
+        Py_XDECREF(traza);
+        return;
+    }
+    reinterpret_cast<PyFrameObject*>(marco.get())->f_lineno = linea;
+    PyErr_Restore(tipo, valor, traza);
+    PyTraceBack_Here(reinterpret_cast<PyFrameObject*>(marco.get()));
+}

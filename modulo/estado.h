@@ -1,0 +1,76 @@
+// ModuleState: the module-wide objects, made once by the module's
+// initialisation and held, one reference each, until the process ends.
+// After initialisation they are only read.
+#pragma once
+
+#include "marco/python.h"
+
+/// The interned byte strings of the names the module uses: parameter and
+/// keyword names, module attributes, builtins and the attribute `arange`.
+/// Each is hashed once when created, so lookups with it never hash again.
+struct Nombres {
+    // Parameters (keyword binding, and keywords of the module's own calls).
+    PyObject* inversionInicial;
+    PyObject* ahorroEconomicoAnual;
+    PyObject* tasaIncrementoPrecioEnergia;
+    PyObject* costesMantenimientoAnual;
+    PyObject* tasaRetornoInversion;
+    PyObject* vidaUtil;
+    PyObject* tasaInicial;
+    PyObject* tasaFinal;
+    PyObject* step;
+    PyObject* arrayInversionInicial;
+    PyObject* arrayCostesMantenimientoAnual;
+    PyObject* arrayVidaUtil;
+    // Module attributes.
+    PyObject* numpy;
+    PyObject* formulaVan;
+    PyObject* funcionTirAproximacion;
+    PyObject* tir;
+    PyObject* test;
+    // Builtins.
+    PyObject* range;
+    PyObject* max;
+    PyObject* zip;
+    PyObject* sum;
+    PyObject* import;
+    // Attribute of numpy.
+    PyObject* arange;
+    // The module of every function object.
+    PyObject* moduloCualificado;
+};
+
+struct ModuleState {
+    PyObject* modulo;    // the module; null again after a failed initialisation
+    PyObject* dict;      // its attribute dictionary: the module's globals
+    PyObject* builtins;  // the host's __builtin__ module
+    PyObject* tuplaVacia;
+    PyObject* bytesVacios;
+    Nombres nombre;
+    // Numeric constants, in the order of their creation.  The two float
+    // zeros are distinct objects of equal value.
+    PyObject* cero;        // 0.0: most defaults; the right operand of the sign tests
+    PyObject* uno;         // 1.0: default of tasaFinal
+    PyObject* ceroAhorro;  // 0.0: default of ahorroEconomicoAnual of tir
+    PyObject* decima;      // 0.1: default of step; step of the first pass
+    PyObject* centesima;   // 0.01: step of the second pass
+    PyObject* doscientos;  // 200.0: end of the first pass
+    PyObject* milesima;    // 0.001: step of the third pass
+    PyObject* enteroCero;  // 0: the accumulators' start
+    PyObject* enteroUno;   // 1: first year; the 1 of every yearly factor
+    // The builtins as bound when the module was imported.
+    PyObject* range;
+    PyObject* max;
+    PyObject* zip;
+    PyObject* sum;
+    PyObject* parNone;  // (None, None): no sign change found
+    // Defaults of the sequence parameters of tir, one list each.
+    PyObject* listaInversion;
+    PyObject* listaCostes;
+    PyObject* listaVida;
+};
+
+extern ModuleState estado;
+
+/// The module's name as its functions and traceback entries give it.
+#define MODULO_CUALIFICADO "pyx.Trama.librerias.interfazVum_v23415.rentabilidadMedidas"

@@ -1,0 +1,65 @@
+"""Build of the rentabilidadMedidas extension module for Python 2.7.
+
+``pip install .`` builds and installs it into the running environment.  The
+test suite also imports this file to build variants of the same sources (one
+with the test hooks switched on, one with the sanitizers) into folders of its
+own; see ``extension()``.
+"""
+import glob
+import os
+import sys
+from distutils import sysconfig
+
+from setuptools import Extension, setup
+from setuptools.command.build_ext import build_ext
+
+ROOT = os.path.dirname(os.path.abspath(__file__))
+SOURCES = sorted(
+    os.path.relpath(p, ROOT)
+    for carpeta in ("modulo", "marco", "finanzas")
+    for p in glob.glob(os.path.join(ROOT, carpeta, "*.cpp"))
+)
+CXXFLAGS = ["-std=c++17", "-O2", "-Wall", "-Wextra", "-fno-exceptions", "-fno-rtti", "-fvisibility=hidden"]
+
+
+def extension(macros=(), extra_compile=(), extra_link=()):
+    """The module's Extension, optionally with extra macros and flags."""
+    return Extension(
+        "rentabilidadMedidas",
+        sources=SOURCES,
+        include_dirs=[ROOT],
+        define_macros=list(macros),
+        extra_compile_args=CXXFLAGS + list(extra_compile),
+        extra_link_args=list(extra_link),
+        language="c++",
+    )
+
+
+class BuildExt(build_ext):
+    """Compiles C++ with g++ and takes the interpreter's headers as system
+    headers: the 2.7 headers use ``register``, which C++17 warns about, and
+    those warnings are not the module's."""
+
+    def build_extensions(self):
+        cc = self.compiler
+        # distutils compiles with the C compiler and links with its C driver;
+        # both become the C++ driver, and C-only options are dropped.
+        cxx = os.environ.get("CXX", "g++")
+        cflags = [f for f in cc.compiler_so[1:] if f not in ("-Wstrict-prototypes", "-Wdeclaration-after-statement")]
+        cc.compiler_so = [cxx] + cflags
+        cc.linker_so = [cxx] + cc.linker_so[1:]
+        python_inc = sysconfig.get_python_inc()
+        for ext in self.extensions:
+            ext.extra_compile_args = ["-isystem", python_inc] + ext.extra_compile_args
+        build_ext.build_extensions(self)
+
+
+if __name__ == "__main__":
+    setup(
+        name="rentabilidadMedidas",
+        version="1.0.0",
+        description="Net present value and internal rate of return of energy-saving measures",
+        ext_modules=[extension()],
+        cmdclass={"build_ext": BuildExt},
+        zip_safe=False,
+    )
