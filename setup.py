@@ -49,8 +49,13 @@ class BuildExt(build_ext):
         cc.compiler_so = [cxx] + cflags
         cc.linker_so = [cxx] + cc.linker_so[1:]
         python_inc = sysconfig.get_python_inc()
+        # Through -isystem the compiler follows the header folder's symbolic
+        # links (Debian's debug headers link to the release ones) and would
+        # find the release pyconfig.h; the running interpreter's own one is
+        # included first, so that its Py_DEBUG holds.
+        config_h = sysconfig.get_config_h_filename()
         for ext in self.extensions:
-            ext.extra_compile_args = ["-isystem", python_inc] + ext.extra_compile_args
+            ext.extra_compile_args = ["-isystem", python_inc, "-include", config_h] + ext.extra_compile_args
         build_ext.build_extensions(self)
 
 

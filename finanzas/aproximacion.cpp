@@ -13,6 +13,7 @@
 
 #include "finanzas/funciones.h"
 #include "marco/marco.h"
+#include "marco/numeros.h"
 
 namespace {
 
@@ -27,10 +28,8 @@ const Firma kFirma = {
      &estado.nombre.step},
 };
 
-PyObject* funcionTirAproximacion(PyObject*, PyObject* args, PyObject* kwds) {
-    PyObject* p[8] = {estado.cero, estado.cero, estado.cero, estado.cero,
-                      estado.cero, estado.cero, estado.uno,  estado.decima};
-    if (!enlazar(kFirma, args, kwds, p)) return nullptr;
+/// The body of funcionTirAproximacion, on bound parameters.
+PyObject* calcularAproximacion(PyObject* const p[8]) {
     PyObject* const inversionInicial = p[0];
     PyObject* const ahorroEconomicoAnual = p[1];
     PyObject* const tasaIncrementoPrecioEnergia = p[2];
@@ -74,19 +73,12 @@ PyObject* funcionTirAproximacion(PyObject*, PyObject* args, PyObject* kwds) {
                 // van = formulaVan(..., tasaRetornoInversion=tasa, vidaUtil=vidaUtil)
                 Ref funcion = buscarGlobal(estado.nombre.formulaVan);
                 if (!funcion) FALLA(53);
-                Ref kw = palabrasClave({
-                    {estado.nombre.inversionInicial, inversionInicial},
-                    {estado.nombre.ahorroEconomicoAnual, ahorroEconomicoAnual},
-                    {estado.nombre.tasaIncrementoPrecioEnergia, tasaIncrementoPrecioEnergia},
-                    {estado.nombre.costesMantenimientoAnual, costesMantenimientoAnual},
-                    {estado.nombre.tasaRetornoInversion, tasa.get()},
-                    {estado.nombre.vidaUtil, vidaUtil},
-                });
-                if (!kw) FALLA(53);
-                Ref valor = llamar(funcion, estado.tuplaVacia, kw.get());
+                PyObject* const argumentos[6] = {inversionInicial,        ahorroEconomicoAnual,
+                                                 tasaIncrementoPrecioEnergia,
+                                                 costesMantenimientoAnual, tasa.get(), vidaUtil};
+                Ref valor = llamarFormulaVan(funcion.get(), argumentos);
                 if (!valor) FALLA(53);
                 funcion.reset();
-                kw.reset();
                 van = std::move(valor);
             }
 
@@ -110,7 +102,28 @@ error:
     return donde.fallo(kFirma);
 }
 
+PyObject* funcionTirAproximacion(PyObject*, PyObject* args, PyObject* kwds) {
+    PyObject* p[8] = {estado.cero, estado.cero, estado.cero, estado.cero,
+                      estado.cero, estado.cero, estado.uno,  estado.decima};
+    if (!enlazar(kFirma, args, kwds, p)) return nullptr;
+    return calcularAproximacion(p);
+}
+
 }  // namespace
+
+Ref llamarFuncionTirAproximacion(PyObject* funcion, PyObject* const argumentos[8]) {
+    // As for formulaVan: the module's own function straight to its body,
+    // inside the generic call's recursion check.
+    if (rutasRapidas && esPropia(funcion, defFuncionTirAproximacion)) {
+        if (Py_EnterRecursiveCall(" while calling a Python object")) return Ref();
+        Ref r = Ref::steal(calcularAproximacion(argumentos));
+        Py_LeaveRecursiveCall();
+        return r;
+    }
+    Ref kw = palabrasClave(kFirma, argumentos);
+    if (!kw) return kw;
+    return llamar(funcion, estado.tuplaVacia, kw.get());
+}
 
 PyMethodDef defFuncionTirAproximacion = {
     "funcionTirAproximacion", conPalabrasClave<funcionTirAproximacion>(),

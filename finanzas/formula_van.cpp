@@ -10,8 +10,12 @@
 // longs, floats and NumPy values each follow their own rules (two ints divide
 // with floor division).
 
+#include <climits>
+#include <cmath>
+
 #include "finanzas/funciones.h"
 #include "marco/marco.h"
+#include "marco/numeros.h"
 
 namespace {
 
@@ -25,9 +29,109 @@ const Firma kFirma = {
      &estado.nombre.tasaRetornoInversion, &estado.nombre.vidaUtil},
 };
 
-PyObject* formulaVan(PyObject*, PyObject* args, PyObject* kwds) {
-    PyObject* p[6] = {estado.cero, estado.cero, estado.cero, estado.cero, estado.cero, estado.cero};
-    if (!enlazar(kFirma, args, kwds, p)) return nullptr;
+/// Beyond this many years the generic route runs, which builds the list of
+/// years first as the host's range does (and fails as it fails).
+constexpr long kMaxAnosRapidos = 100000;
+
+/* int(vidaUtil + 1) without making either number, for an exact float or
+   int whose count is an int: the float sum is vidaUtil + 1.0, truncated
+   toward zero by the int conversion; the int sum must not overflow.  False
+   when the generic operations must decide (a NaN, an infinity, a long). */
+bool cuentaDirecta(PyObject* vidaUtil, long& n) {
+    if (PyFloat_CheckExact(vidaUtil)) {
+        const double x = PyFloat_AS_DOUBLE(vidaUtil) + 1.0;
+        if (!(x > -4.0e18 && x < 4.0e18)) return false;
+        n = static_cast<long>(x);
+        return true;
+    }
+    if (PyInt_CheckExact(vidaUtil)) return !__builtin_add_overflow(PyInt_AS_LONG(vidaUtil), 1L, &n);
+    return false;
+}
+
+/// The years' sum when it was computed in doubles: its value and the kind of
+/// number the generic route would have made of it.
+struct SumaEnDobles {
+    double valor;
+    numeros::Clase clase;
+};
+
+/* The years' sum in doubles, for savings and rates that are exact floats or
+   float64 (the saving may also be an exact int): each year's two powers
+   afresh with the same pow, the saving multiplied by the growth power before
+   the division by the discount power, added in year order from the int 0 (0
+   plus the first term is that term).  The bases must be finite and positive,
+   where the host's float power is the bare pow.  False when the route does
+   not apply or raised a flag. */
+bool ahorrosEnDobles(PyObject* ahorro, PyObject* tasaIncremento, PyObject* tasaRetorno, long anos,
+                     SumaEnDobles& salida) {
+    using namespace numeros;
+    const Clase ca = clase(ahorro), cg = clase(tasaIncremento), cr = clase(tasaRetorno);
+    if (ca == ninguna || cg < real || cr < real) return false;
+    empezar();
+    const double a = tras(valor(ahorro, ca));
+    const double crecimiento = 1.0 + tras(valor(tasaIncremento, cg));
+    const double descuento = 1.0 + tras(valor(tasaRetorno, cr));
+    if (!(crecimiento > 0.0 && descuento > 0.0 && Py_IS_FINITE(a) && Py_IS_FINITE(crecimiento) &&
+          Py_IS_FINITE(descuento))) {
+        return false;
+    }
+    double suma = 0.0;
+    for (long i = 1; i <= anos; ++i) {
+        const double e = static_cast<double>(i);
+        suma += a * std::pow(crecimiento, e) / std::pow(descuento, e);
+    }
+    // Stored before the flags are read, so the arithmetic cannot move past it.
+    const volatile double total = suma;
+    if (!limpio()) return false;
+    // The sum is a float64 when any operand of the terms is one.
+    salida = {total, ca > cg ? (ca > cr ? ca : cr) : (cg > cr ? cg : cr)};
+    return true;
+}
+
+/// The sum as the object that the generic route would hold.
+Ref objetoDeSuma(const SumaEnDobles& suma) {
+    if (suma.clase == numeros::entero) return Ref::borrow(estado.enteroCero);
+    return numeros::crearReal(suma.valor, suma.clase);
+}
+
+/* -inversionInicial + ahorrosFuturos - costesMantenimientoAnual * vidaUtil in
+   doubles, when the result is a float or float64 and every operand an exact
+   int, float or float64.  Two ints multiply exactly or not at all here; a
+   negation of the smallest int, which the host turns into a long, is left to
+   the generic route.  False, with nothing set, when the route does not apply
+   or raised a flag. */
+bool valorEnDobles(PyObject* inversion, const SumaEnDobles& ahorros, PyObject* costes,
+                   PyObject* vida, Ref& salida) {
+    using namespace numeros;
+    const Clase ci = clase(inversion), cs = ahorros.clase, cc = clase(costes), cv = clase(vida);
+    if (ci == ninguna || cc == ninguna || cv == ninguna) return false;
+    // With no year summed the sum is the int 0: -I + 0 is exact, and an int
+    // result is left to the generic route.
+    if (cs == entero && ci < real && cc < real && cv < real) return false;
+    if (ci == entero && PyInt_AS_LONG(inversion) == LONG_MIN) return false;
+    empezar();
+    double producto;
+    if (cc == entero && cv == entero) {
+        long p;
+        if (__builtin_mul_overflow(PyInt_AS_LONG(costes), PyInt_AS_LONG(vida), &p)) return false;
+        producto = static_cast<double>(p);
+    } else {
+        producto = tras(valor(costes, cc)) * tras(valor(vida, cv));
+    }
+    const double negacion = ci == entero ? static_cast<double>(-PyInt_AS_LONG(inversion))
+                                         : -tras(valor(inversion, ci));
+    const volatile double v = (negacion + tras(ahorros.valor)) - producto;
+    if (!limpio()) return false;
+    Clase c = cs;
+    for (Clase o : {ci, cc, cv}) c = o > c ? o : c;
+    Ref r = crearReal(v, c);
+    if (!r) return PyErr_Clear(), false;
+    salida = std::move(r);
+    return true;
+}
+
+/// The body of formulaVan, on bound parameters.
+PyObject* calcularVan(PyObject* const p[6]) {
     PyObject* const inversionInicial = p[0];
     PyObject* const ahorroEconomicoAnual = p[1];
     PyObject* const tasaIncrementoPrecioEnergia = p[2];
@@ -39,24 +143,48 @@ PyObject* formulaVan(PyObject*, PyObject* args, PyObject* kwds) {
     Ref ahorrosFuturos = Ref::borrow(estado.enteroCero);
     Ref i;
     Ref valor_actual_neto;
+    SumaEnDobles enDobles = {0.0, numeros::ninguna};
+    bool sumadosEnDobles = false;
 
     {
         // for i in range(1, int(vidaUtil + 1)):
         Recorrido anos;
         {
-            Ref suma = sumar(vidaUtil, estado.enteroUno);
-            if (!suma) FALLA(31);
-            Ref cuenta = aEntero(suma);
-            if (!cuenta) FALLA(31);
-            suma.reset();
-            Ref argumentos = crear::tuplaDe(estado.enteroUno, cuenta.get());
-            if (!argumentos) FALLA(31);
-            Ref lista = llamar(estado.range, argumentos);
-            if (!lista) FALLA(31);
-            argumentos.reset();
-            if (!anos.empezar(std::move(lista))) FALLA(31);
+            Ref cuenta;
+            long n = 0;
+            if (!(rutasRapidas && cuentaDirecta(vidaUtil, n))) {
+                Ref suma = sumar(vidaUtil, estado.enteroUno);
+                if (!suma) FALLA(31);
+                cuenta = aEntero(suma);
+                if (!cuenta) FALLA(31);
+                suma.reset();
+                n = PyInt_CheckExact(cuenta.get()) ? PyInt_AS_LONG(cuenta.get()) : LONG_MAX;
+            }
+            // With the host's own range and an int count, the list of years
+            // is unobservable: no year at all leaves the sum at the int 0,
+            // and the years' sum may go by doubles.
+            if (rutasRapidas && estado.rangeNativo && n <= kMaxAnosRapidos + 1) {
+                if (n < 2) {
+                    enDobles = {0.0, numeros::entero};
+                    sumadosEnDobles = true;
+                } else {
+                    sumadosEnDobles = ahorrosEnDobles(ahorroEconomicoAnual,
+                                                      tasaIncrementoPrecioEnergia,
+                                                      tasaRetornoInversion, n - 1, enDobles);
+                }
+            }
+            if (!sumadosEnDobles) {
+                if (!cuenta) cuenta = Ref::steal(crear::entero(n));
+                if (!cuenta) FALLA(31);
+                Ref argumentos = crear::tuplaDe(estado.enteroUno, cuenta.get());
+                if (!argumentos) FALLA(31);
+                Ref lista = llamar(estado.range, argumentos);
+                if (!lista) FALLA(31);
+                argumentos.reset();
+                if (!anos.empezar(std::move(lista))) FALLA(31);
+            }
         }
-        for (;;) {
+        while (!sumadosEnDobles) {
             Ref ano;
             const Recorrido::Paso paso = anos.siguiente(ano);
             if (paso == Recorrido::fallo) FALLA(31);
@@ -89,6 +217,14 @@ PyObject* formulaVan(PyObject*, PyObject* args, PyObject* kwds) {
         }
     }
 
+    if (sumadosEnDobles) {
+        if (valorEnDobles(inversionInicial, enDobles, costesMantenimientoAnual, vidaUtil,
+                          valor_actual_neto)) {
+            return valor_actual_neto.release();
+        }
+        ahorrosFuturos = objetoDeSuma(enDobles);
+        if (!ahorrosFuturos) FALLA(32);
+    }
     {
         // valor_actual_neto = -inversionInicial + ahorrosFuturos
         //                     - costesMantenimientoAnual * vidaUtil
@@ -111,7 +247,28 @@ error:
     return donde.fallo(kFirma);
 }
 
+PyObject* formulaVan(PyObject*, PyObject* args, PyObject* kwds) {
+    PyObject* p[6] = {estado.cero, estado.cero, estado.cero, estado.cero, estado.cero, estado.cero};
+    if (!enlazar(kFirma, args, kwds, p)) return nullptr;
+    return calcularVan(p);
+}
+
 }  // namespace
+
+Ref llamarFormulaVan(PyObject* funcion, PyObject* const argumentos[6]) {
+    // The module's own function runs its body straight away, inside the
+    // generic call's recursion check; anything else is called generically
+    // with every argument by keyword.
+    if (rutasRapidas && esPropia(funcion, defFormulaVan)) {
+        if (Py_EnterRecursiveCall(" while calling a Python object")) return Ref();
+        Ref r = Ref::steal(calcularVan(argumentos));
+        Py_LeaveRecursiveCall();
+        return r;
+    }
+    Ref kw = palabrasClave(kFirma, argumentos);
+    if (!kw) return kw;
+    return llamar(funcion, estado.tuplaVacia, kw.get());
+}
 
 PyMethodDef defFormulaVan = {
     "formulaVan", conPalabrasClave<formulaVan>(), METH_VARARGS | METH_KEYWORDS,

@@ -46,34 +46,22 @@ struct Totales {
 Ref pasada(const Totales& t, PyObject* tasaInicial, PyObject* tasaFinal, PyObject* step) {
     Ref funcion = buscarGlobal(estado.nombre.funcionTirAproximacion);
     if (!funcion) return funcion;
-    Ref kw = palabrasClave({
-        {estado.nombre.inversionInicial, t.inversionTotal},
-        {estado.nombre.ahorroEconomicoAnual, t.ahorroEconomicoAnual},
-        {estado.nombre.tasaIncrementoPrecioEnergia, t.tasaIncrementoPrecioEnergia},
-        {estado.nombre.costesMantenimientoAnual, t.costesMantenimientoAnual},
-        {estado.nombre.vidaUtil, t.vidaMasLongeva},
-        {estado.nombre.tasaInicial, tasaInicial},
-        {estado.nombre.tasaFinal, tasaFinal},
-        {estado.nombre.step, step},
-    });
-    if (!kw) return kw;
-    return llamar(funcion, estado.tuplaVacia, kw.get());
+    PyObject* const argumentos[8] = {t.inversionTotal,   t.ahorroEconomicoAnual,
+                                     t.tasaIncrementoPrecioEnergia,
+                                     t.costesMantenimientoAnual,
+                                     t.vidaMasLongeva,   tasaInicial,
+                                     tasaFinal,          step};
+    return llamarFuncionTirAproximacion(funcion.get(), argumentos);
 }
 
 /// formulaVan(...) as bound now, every argument by keyword.
 Ref van(const Totales& t, PyObject* tasa) {
     Ref funcion = buscarGlobal(estado.nombre.formulaVan);
     if (!funcion) return funcion;
-    Ref kw = palabrasClave({
-        {estado.nombre.inversionInicial, t.inversionTotal},
-        {estado.nombre.ahorroEconomicoAnual, t.ahorroEconomicoAnual},
-        {estado.nombre.tasaIncrementoPrecioEnergia, t.tasaIncrementoPrecioEnergia},
-        {estado.nombre.costesMantenimientoAnual, t.costesMantenimientoAnual},
-        {estado.nombre.tasaRetornoInversion, tasa},
-        {estado.nombre.vidaUtil, t.vidaMasLongeva},
-    });
-    if (!kw) return kw;
-    return llamar(funcion, estado.tuplaVacia, kw.get());
+    PyObject* const argumentos[6] = {t.inversionTotal,  t.ahorroEconomicoAnual,
+                                     t.tasaIncrementoPrecioEnergia,
+                                     t.costesMantenimientoAnual, tasa, t.vidaMasLongeva};
+    return llamarFormulaVan(funcion.get(), argumentos);
 }
 
 /// `a != None and b != None`: whether a pass found a bracket; -1 on failure.

@@ -20,26 +20,35 @@ namespace {
 }
 
 /// The key as a byte string for a message: itself, or a unicode key in the
-/// host's default encoding.  A unicode key that has no form in that encoding
-/// is shown by its repr, so that the call still fails with the TypeError.
+/// host's default encoding.  Null, with no error set, for a unicode key that
+/// has no form in that encoding.
 Ref textoDeClave(PyObject* clave) {
     if (PyString_Check(clave)) return Ref::borrow(clave);
     Ref texto = Ref::steal(PyUnicode_AsEncodedString(clave, PyUnicode_GetDefaultEncoding(), nullptr));
-    if (texto) return texto;
-    PyErr_Clear();
-    return Ref::steal(PyObject_Repr(clave));
+    if (!texto) PyErr_Clear();
+    return texto;
+}
+
+/// A key that cannot be encoded is shown by its repr, so that the call still
+/// fails with the TypeError of its kind.
+[[gnu::cold, gnu::noinline]] void errorClaveSinTexto(const Firma& firma, PyObject* clave,
+                                                     const char* motivo) {
+    Ref repr = Ref::steal(PyObject_Repr(clave));
+    if (!repr) return;
+    PyErr_Format(PyExc_TypeError, "%.200s() got %s keyword argument %.200s", firma.nombre, motivo,
+                 PyString_AS_STRING(repr.get()));
 }
 
 [[gnu::cold, gnu::noinline]] void errorClaveInesperada(const Firma& firma, PyObject* clave) {
     Ref texto = textoDeClave(clave);
-    if (!texto) return;
+    if (!texto) return errorClaveSinTexto(firma, clave, "an unexpected");
     PyErr_Format(PyExc_TypeError, "%.200s() got an unexpected keyword argument '%.200s'",
                  firma.nombre, PyString_AS_STRING(texto.get()));
 }
 
 [[gnu::cold, gnu::noinline]] void errorValoresMultiples(const Firma& firma, PyObject* clave) {
     Ref texto = textoDeClave(clave);
-    if (!texto) return;
+    if (!texto) return errorClaveSinTexto(firma, clave, "multiple values for");
     PyErr_Format(PyExc_TypeError, "%s() got multiple values for keyword argument '%s'",
                  firma.nombre, PyString_AS_STRING(texto.get()));
 }

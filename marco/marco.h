@@ -3,7 +3,6 @@
 // calculations are written in.
 #pragma once
 
-#include <initializer_list>
 #include <utility>
 
 #include "marco/crear.h"
@@ -85,8 +84,15 @@ inline Ref llamar(Handle f, Handle args, PyObject* kwds = nullptr) {
     return Ref::steal(PyObject_Call(f, args, kwds));
 }
 
-/// A new keyword dictionary with the given items, inserted in order.
-Ref palabrasClave(std::initializer_list<std::pair<PyObject*, PyObject*>> items);
+/// A new keyword dictionary binding every parameter of `firma`, in order, to
+/// the corresponding argument.
+Ref palabrasClave(const Firma& firma, PyObject* const* argumentos);
+
+/// Whether `f` is still the function object the module made from `def`, so
+/// that a call of it may go straight to its body.
+inline bool esPropia(PyObject* f, const PyMethodDef& def) {
+    return PyCFunction_Check(f) && reinterpret_cast<PyCFunctionObject*>(f)->m_ml == &def;
+}
 
 /// The truth test: 1, 0, or -1 on failure.  True, False and None are
 /// answered without a call.

@@ -3,6 +3,7 @@
 // loop of a `for` statement with its end rule, and unpacking into two.
 
 #include "marco/marco.h"
+#include "marco/numeros.h"
 
 Ref buscarGlobal(PyObject* nombre) {
     PyObject* global = PyDict_GetItem(estado.dict, nombre);
@@ -15,16 +16,39 @@ Ref buscarGlobal(PyObject* nombre) {
     return builtin;
 }
 
-Ref palabrasClave(std::initializer_list<std::pair<PyObject*, PyObject*>> items) {
+Ref palabrasClave(const Firma& firma, PyObject* const* argumentos) {
     Ref d = Ref::steal(crear::dict());
     if (!d) return d;
-    for (const auto& item : items) {
-        if (PyDict_SetItem(d.get(), item.first, item.second) < 0) return Ref();
+    for (Py_ssize_t k = 0; k < firma.parametros; ++k) {
+        if (PyDict_SetItem(d.get(), *firma.nombres[k], argumentos[k]) < 0) return Ref();
     }
     return d;
 }
 
 int comparar(Handle a, Handle b, int op) {
+    // A float or float64 compared with a float, neither a NaN, is decided by
+    // the two doubles, as both types' own comparisons decide it.
+    if (rutasRapidas && PyFloat_CheckExact(b.get())) {
+        const numeros::Clase ca = numeros::clase(a);
+        if (ca >= numeros::real) {
+            const double x = PyFloat_AS_DOUBLE(a.get()), y = PyFloat_AS_DOUBLE(b.get());
+            if (x == x && y == y) {
+                switch (op) {
+                    case Py_LT: return x < y;
+                    case Py_LE: return x <= y;
+                    case Py_EQ: return x == y;
+                    case Py_NE: return x != y;
+                    case Py_GT: return x > y;
+                    case Py_GE: return x >= y;
+                }
+            }
+        }
+    }
+    // A float or float64 is never equal to None, by both types' own rules.
+    if (rutasRapidas && b.get() == Py_None && (op == Py_NE || op == Py_EQ) &&
+        numeros::clase(a) >= numeros::real) {
+        return op == Py_NE;
+    }
     Ref r = Ref::steal(PyObject_RichCompare(a, b, op));
     if (!r) return -1;
     return verdad(r);

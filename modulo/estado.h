@@ -63,6 +63,8 @@ struct ModuleState {
     PyObject* max;
     PyObject* zip;
     PyObject* sum;
+    bool rangeNativo;   // `range` is the host's own builtin: its list of years
+                        // can be left unbuilt where nothing can tell
     PyObject* parNone;  // (None, None): no sign change found
     // Defaults of the sequence parameters of tir, one list each.
     PyObject* listaInversion;

@@ -5,9 +5,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "finanzas/funciones.h"
 #include "marco/marco.h"
+#include "marco/numeros.h"
 
 ModuleState estado;
 
@@ -110,6 +112,16 @@ PyObject* builtin(PyObject* nombre) {
     return o;
 }
 
+/// Whether `range` is the host's own builtin, not a replacement bound in the
+/// builtins before the module was imported.
+bool esRangeNativo(PyObject* range) {
+    if (!PyCFunction_Check(range)) return false;
+    auto* f = reinterpret_cast<PyCFunctionObject*>(range);
+    return f->m_self == nullptr && std::strcmp(f->m_ml->ml_name, "range") == 0 && f->m_module &&
+           PyString_Check(f->m_module) &&
+           std::strcmp(PyString_AS_STRING(f->m_module), "__builtin__") == 0;
+}
+
 /// `import numpy`: the builtin __import__ as bound now, called as the
 /// import statement calls it for a plain name.
 Ref importarNumpy() {
@@ -141,6 +153,18 @@ PyObject* fallarEn(PyObject*, PyObject* arg) {
     return PyInt_FromLong(crear::fallarEn(n));
 }
 PyMethodDef defFallarEn = {"_fallarEn", fallarEn, METH_O, nullptr};
+
+/// Test build only: `_rutasRapidas(flag)` turns the double-precision routes
+/// and the direct calls on or off, and returns whether they were on.
+PyObject* fijarRutas(PyObject*, PyObject* arg) {
+    const int activar = PyObject_IsTrue(arg);
+    if (activar < 0) return nullptr;
+    PyObject* antes = rutasRapidas ? Py_True : Py_False;
+    rutasRapidas = activar;
+    Py_INCREF(antes);
+    return antes;
+}
+PyMethodDef defRutas = {"_rutasRapidas", fijarRutas, METH_O, nullptr};
 #endif
 
 }  // namespace
@@ -178,6 +202,7 @@ extern "C" __attribute__((visibility("default"))) void initrentabilidadMedidas(v
     if (!(estado.max = builtin(estado.nombre.max))) FALLA(90);
     if (!(estado.zip = builtin(estado.nombre.zip))) FALLA(92);
     if (!(estado.sum = builtin(estado.nombre.sum))) FALLA(96);
+    estado.rangeNativo = esRangeNativo(estado.range);
 
     if (!(estado.parNone = crear::tuplaDe(Py_None, Py_None).release())) FALLA(67);
 
@@ -204,6 +229,8 @@ extern "C" __attribute__((visibility("default"))) void initrentabilidadMedidas(v
     {
         Ref f = Ref::steal(PyCFunction_NewEx(&defFallarEn, nullptr, nullptr));
         if (!f || PyDict_SetItemString(estado.dict, "_fallarEn", f.get()) < 0) FALLA(1);
+        Ref g = Ref::steal(PyCFunction_NewEx(&defRutas, nullptr, nullptr));
+        if (!g || PyDict_SetItemString(estado.dict, "_rutasRapidas", g.get()) < 0) FALLA(1);
     }
     crear::fallarEn(0);
 #endif

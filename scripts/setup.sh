@@ -53,6 +53,10 @@ install_python27() {
 install_tools() {
     local missing=()
     command -v clang-format >/dev/null || missing+=(clang-format)
+    command -v clang-tidy >/dev/null || missing+=(clang-tidy)
+    command -v cppcheck >/dev/null || missing+=(cppcheck)
+    command -v valgrind >/dev/null || missing+=(valgrind)
+    command -v gcov >/dev/null || missing+=(gcc)
     if [ "${#missing[@]}" -gt 0 ]; then
         log "installing ${missing[*]}"
         $SUDO apt-get update -qq
@@ -97,6 +101,6 @@ make_env() {
 install_python27
 install_tools
 make_venv_tool
-make_env .venv27 /usr/bin/python2.7 requirements/release.txt
+make_env .venv27 /usr/bin/python2.7 requirements/release.txt requirements/plot.txt
 make_env .venv27-dbg /usr/bin/python2.7-dbg requirements/debug.txt
 log "ready"

@@ -1,0 +1,74 @@
+// Double-precision routes beside the generic number operations.
+//
+// A route may compute in C doubles only what the generic operations would
+// compute to the same bits, type and warnings: exact Python floats and ints,
+// and NumPy's float64 scalars, whose arithmetic is IEEE double arithmetic and
+// whose powers are the same libm `pow`.  A route falls back to the generic
+// operations whenever an operand is of another type or a floating-point
+// exception flag is raised (the generic operations then raise, warn or give
+// what they give), so it never decides an error or a warning itself.
+#pragma once
+
+#include <cerrno>
+#include <cfenv>
+
+#include "marco/crear.h"
+
+namespace numeros {
+
+/// The kinds of number that the routes model, ordered so that the kind of a
+/// result of mixed operands is the larger of theirs (int with float gives a
+/// float; anything with float64 gives a float64).
+enum Clase { ninguna = 0, entero = 1, real = 2, float64 = 3 };
+
+/// NumPy's float64 type, once seen; NumPy is not linked, it is recognised by
+/// its static type's name and layout (a float subtype storing its value
+/// where a float does).
+extern PyTypeObject* tipoFloat64;
+bool esFloat64(PyTypeObject* tipo);
+
+inline Clase clase(PyObject* o) {
+    PyTypeObject* t = Py_TYPE(o);
+    if (t == &PyFloat_Type) return real;
+    if (t == &PyInt_Type) return entero;
+    if (t == tipoFloat64 || esFloat64(t)) return float64;
+    return ninguna;
+}
+
+/// The value as the generic operations convert it to a double.
+inline double valor(PyObject* o, Clase c) {
+    return c == entero ? static_cast<double>(PyInt_AS_LONG(o)) : PyFloat_AS_DOUBLE(o);
+}
+
+/// A new number of kind `c` (real or float64) with the value `x`.
+Ref crearReal(double x, Clase c);
+
+/// The floating-point exception flags that a route watches.
+constexpr int kBanderas = FE_OVERFLOW | FE_UNDERFLOW | FE_INVALID | FE_DIVBYZERO;
+
+/// Starts a route's arithmetic: no flag raised, no errno.
+inline void empezar() {
+    std::feclearexcept(kBanderas);
+    errno = 0;
+}
+/// `x`, read as if changed at this point: arithmetic on it cannot be moved
+/// before the flags are cleared.  (The compiler does not track the
+/// floating-point environment, so it could otherwise compute early.)
+inline double tras(double x) {
+    asm volatile("" : "+m"(x));
+    return x;
+}
+/// Whether the route's arithmetic since `empezar` raised nothing.  The
+/// result must be stored to a volatile first, so that none of it can be
+/// computed after this test.
+inline bool limpio() { return errno == 0 && !std::fetestexcept(kBanderas); }
+
+}  // namespace numeros
+
+/// Whether the double-precision routes and the direct calls are taken; the
+/// test build can turn them off to compare with the generic route.
+#ifdef RM_PRUEBAS
+extern bool rutasRapidas;
+#else
+constexpr bool rutasRapidas = true;
+#endif

@@ -1,0 +1,147 @@
+"""The double-precision routes and the direct calls between the module's own
+functions against the generic route they stand in for.
+
+The test build can switch the routes off (``_rutasRapidas(False)``); each
+case runs the same calls both ways in one process and compares the
+outcomes: result type and bits, or exception type and message, and the
+warnings issued.
+"""
+import textwrap
+
+import pytest
+
+import variantes
+
+COMPARAR = textwrap.dedent(r'''
+    import random, sys, warnings
+    import numpy
+    import rentabilidadMedidas as m
+    from apoyo import clave, entradas
+
+    def desenlace(f, args, kwds):
+        with warnings.catch_warnings(record=True) as avisos:
+            warnings.simplefilter("always")
+            try:
+                r = ("ok", clave(f(*args, **kwds)))
+            except Exception as e:
+                r = ("error", type(e).__name__, str(e), entradas(sys.exc_info()))
+        return r, [(a.category.__name__, str(a.message)) for a in avisos]
+
+    def comparar(casos):
+        distintos = 0
+        for f, args, kwds in casos:
+            m._rutasRapidas(True)
+            rapido = desenlace(f, args, kwds)
+            m._rutasRapidas(False)
+            generico = desenlace(f, args, kwds)
+            m._rutasRapidas(True)
+            if rapido != generico:
+                distintos += 1
+                if distintos <= 5:
+                    print("DISTINTO %r %r\n  rapido   %r\n  generico %r" % (f.__name__, args, rapido, generico))
+        print("casos %d distintos %d" % (len(casos), distintos))
+''')
+
+NUMEROS = textwrap.dedent(r'''
+    rnd = random.Random(20261222)
+    especiales = [0.0, -0.0, 1.0, -1.0, 1e308, -1e308, 5e-324, float("inf"), float("-inf"), float("nan"),
+                  0, 1, -1, 2, sys.maxint, -sys.maxint - 1, 10 ** 30, True]
+    def numero():
+        k = rnd.random()
+        if k < 0.15:
+            return rnd.choice(especiales)
+        x = rnd.choice([rnd.uniform(-2, 2), rnd.uniform(-1, 1) * 10 ** rnd.randint(-8, 8), rnd.randint(-50, 50)])
+        tipo = rnd.choice([float, float, int, numpy.float64, numpy.float64, numpy.float32, numpy.int64])
+        try:
+            return tipo(x)
+        except (OverflowError, ValueError):
+            return x
+    def tasa():
+        k = rnd.random()
+        if k < 0.1:
+            return rnd.choice([-1.0, -1, -0.5, -2.0, 0.0, 1e-300, float("nan"), float("inf"), -1e-17])
+        x = rnd.uniform(-0.3, 3.0)
+        return rnd.choice([float, numpy.float64, numpy.float64, numpy.float32])(x)
+    def vida():
+        return rnd.choice([0, 1, 2, 3, 10, 30, 0.5, 2.5, 40.0, -2, numpy.float64(12.0), numpy.int64(5), 200, 1500,
+                           float("nan"), 10 ** 20, 2.0 ** 70])
+''')
+
+
+def ejecutar(codigo):
+    rc, out, err = variantes.ejecutar("pruebas", COMPARAR + NUMEROS + textwrap.dedent(codigo))
+    assert rc == 0, err
+    assert "distintos 0" in out, out + err
+    return out
+
+
+def test_formula_van_igual_por_ambas_rutas():
+    ejecutar(r'''
+        casos = []
+        for _ in range(6000):
+            args = (numero(), numero(), tasa(), numero(), tasa(), vida())
+            casos.append((m.formulaVan, args, {}))
+        comparar(casos)
+    ''')
+
+
+def test_aproximacion_y_tir_iguales_por_ambas_rutas():
+    ejecutar(r'''
+        casos = []
+        for _ in range(300):
+            I = rnd.choice([rnd.uniform(0, 5000), rnd.randint(0, 5000), numpy.float64(rnd.uniform(0, 5000))])
+            A = rnd.choice([rnd.uniform(0, 900), rnd.randint(0, 900), numpy.float64(rnd.uniform(0, 900))])
+            g = tasa()
+            C = rnd.choice([rnd.uniform(0, 50), rnd.randint(0, 50)])
+            V = rnd.choice([5, 10, 20.0, 7.5, numpy.float64(10)])
+            casos.append((m.funcionTirAproximacion, (I, A, g, C, V, 0.0, 3.0, 0.05), {}))
+            invs = [rnd.choice([rnd.randint(100, 3000), rnd.uniform(100, 3000)]) for _ in range(rnd.randint(1, 3))]
+            vidas = [rnd.choice([5, 10, 15, 20.0, 25]) for _ in invs]
+            costes = [rnd.choice([rnd.randint(0, 40), rnd.uniform(0, 40)]) for _ in invs]
+            casos.append((m.tir, (invs, A, g, costes, vidas), {}))
+        comparar(casos)
+    ''')
+
+
+def test_llamada_directa_observa_lo_mismo():
+    """A replaced formulaVan sees the same keywords, the recursion check stops
+    both routes at the same depth, and a failure inside the module's own
+    function shows the same traceback entries."""
+    ejecutar(r'''
+        vistos = []
+        propio = m.formulaVan
+        def espia(**kw):
+            vistos.append(sorted(kw))
+            return propio(**kw)
+        casos = []
+        casos.append((m.tir, ([600, 400], 150, 0.02, [10, 5], [10, 5]), {}))
+        casos.append((m.tir, ([600, 400], None, 0.02, [10, 5], [10, 5]), {}))
+        casos.append((m.funcionTirAproximacion, (1400.0, 150, 0.02, 15, 10), {}))
+        comparar(casos)
+        m.formulaVan = espia
+        comparar(casos[:1])
+        m.formulaVan = propio
+        assert vistos and all(v == sorted(["inversionInicial", "ahorroEconomicoAnual",
+                                           "tasaIncrementoPrecioEnergia", "costesMantenimientoAnual",
+                                           "tasaRetornoInversion", "vidaUtil"]) for v in vistos)
+
+        def profundo(n, f):
+            if n:
+                return profundo(n - 1, f)
+            return f()
+        limite = sys.getrecursionlimit()
+        resultados = {}
+        for rapido in (True, False):
+            m._rutasRapidas(rapido)
+            fila = []
+            for n in range(limite - 60, limite):
+                try:
+                    profundo(n, lambda: m.tir([600, 400], 150, 0.02, [10, 5], [10, 5]))
+                    fila.append("ok")
+                except RuntimeError as e:
+                    fila.append((str(e), [x[1] for x in entradas(sys.exc_info())]))
+            resultados[rapido] = fila
+        m._rutasRapidas(True)
+        assert resultados[True] == resultados[False], resultados
+        assert any(f != "ok" for f in resultados[True])
+    ''')
