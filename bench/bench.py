@@ -1,0 +1,423 @@
+# -*- coding: utf-8 -*-
+"""Benchmark of rentabilidadMedidas against its pure-Python reference.
+
+Run it with ``bash scripts/bench.sh [--json FILE] [--check]``, which prepares
+the environments, builds and installs the module, builds the native lower
+bound ``cotaVan`` into build/bench and runs this file on the release
+interpreter ``.venv27/bin/python``.
+
+In one process, on the same inputs and the same NumPy, every case is timed
+for the module and for the reference (tests/referencia.py, loaded by path),
+and the float cases also for ``cotaVan.van``: the same year loop in plain C++
+doubles, the least that a call from Python can cost.  Each implementation is
+calibrated to a batch of about 0.3 s (--batch); then 9 batches (--repeats) of
+every implementation of the case are timed in turn (timeit, garbage
+collector off), and the figure is the median batch divided by its number of
+calls.  Only the ratios within one run mean anything: absolute times depend
+on the machine and on its load.
+
+Before timing, each case checks that the module gives the reference's result
+(same type, same bits) and the native bound the module's; a difference is
+reported in the table and makes the exit status 1.  ``--json FILE`` writes
+the figures; ``--check`` also makes the exit status 1 when a target is not
+met.
+"""
+from __future__ import print_function
+
+import argparse
+import imp
+import json
+import math
+import multiprocessing
+import os
+import platform
+import sys
+import time
+import timeit
+
+RAIZ = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+REFERENCIA = os.path.join(RAIZ, "tests", "referencia.py")
+COTA = os.path.join(RAIZ, "build", "bench")
+
+TANDA = 0.3  # seconds per timed batch
+REPETICIONES = 9  # timed batches per implementation and case
+
+NOMBRES_VAN = ("inversionInicial", "ahorroEconomicoAnual", "tasaIncrementoPrecioEnergia",
+               "costesMantenimientoAnual", "tasaRetornoInversion", "vidaUtil")
+
+
+# --------------------------------------------------------------------------
+# Timing
+
+
+# Objects that the timers' setup code takes into locals of timeit's inner
+# function, so that the timed statement reads them as fast locals.
+_ESPACIO = {}
+
+
+def temporizador(funcion, args=(), kwds=None):
+    """A timeit.Timer whose statement is the call written out, positional
+    arguments as names and keywords in keyword syntax, as a caller's code
+    would make it (no star-arguments, no wrapper function)."""
+    clave = len(_ESPACIO)
+    kwds = sorted((kwds or {}).items())
+    _ESPACIO[clave] = (funcion,) + tuple(args) + tuple(v for _k, v in kwds)
+    nombres = ["a%d" % k for k in range(len(args))]
+    palabras = ["k%d" % k for k in range(len(kwds))]
+    setup = "import sys; _e = sys.modules[%r]._ESPACIO[%d]; %s = _e" % (
+        __name__, clave, ", ".join(["_f"] + nombres + palabras) + ",")
+    stmt = "_f(%s)" % ", ".join(nombres + ["%s=%s" % (k, p) for (k, _v), p in zip(kwds, palabras)])
+    return timeit.Timer(stmt, setup)
+
+
+def calibrar(timer, tanda):
+    """The number of calls that makes one batch last about ``tanda`` seconds."""
+    n = 1
+    while True:
+        t = timer.timeit(n)
+        if t >= 0.05:
+            break
+        n *= 10 if t < 0.005 else 2
+    return max(1, int(math.ceil(n * tanda / t)))
+
+
+def mediana(valores):
+    orden = sorted(valores)
+    mitad = len(orden) // 2
+    if len(orden) % 2:
+        return orden[mitad]
+    return (orden[mitad - 1] + orden[mitad]) / 2.0
+
+
+def medir(timers, repeticiones, tanda):
+    """Time per call (median over the batches) of each timer; the batches of
+    the implementations alternate, so a drift of the machine's speed falls
+    on all of them alike."""
+    numeros = [calibrar(t, tanda) for t in timers]
+    tiempos = [[] for _ in timers]
+    for _ in range(repeticiones):
+        for t, n, lista in zip(timers, numeros, tiempos):
+            lista.append(t.timeit(n) / n)
+    return [mediana(lista) for lista in tiempos], numeros
+
+
+# --------------------------------------------------------------------------
+# Results
+
+
+def clave(x):
+    """What two results must share to be the same: the type and, for floats
+    (NumPy's included), the exact bits; otherwise the value."""
+    if isinstance(x, float):
+        return (type(x), float.hex(float(x)))
+    if isinstance(x, tuple):
+        return (tuple,) + tuple(clave(e) for e in x)
+    return (type(x), repr(x))
+
+
+def resultado(funcion, args=(), kwds=None):
+    try:
+        return ("ok", clave(funcion(*args, **(kwds or {}))))
+    except Exception as e:  # noqa: BLE001 - a failure is an outcome to compare
+        return ("error", type(e), str(e))
+
+
+def evaluaciones(referencia, funcion, args, kwds):
+    """How many times the reference evaluates formulaVan for one call of
+    ``funcion`` (the reference reaches it through its globals)."""
+    original = referencia.formulaVan
+    cuenta = [0]
+
+    def contada(*a, **k):
+        cuenta[0] += 1
+        return original(*a, **k)
+
+    referencia.formulaVan = contada
+    try:
+        funcion(*args, **(kwds or {}))
+    finally:
+        referencia.formulaVan = original
+    return cuenta[0]
+
+
+# --------------------------------------------------------------------------
+# Cases
+
+
+class Caso(object):
+    """One benchmark case: the function's name and its arguments.  ``cota``
+    times the native bound of the float loop beside it; ``suelo`` the empty
+    native function called the same way (the interpreter's cost of the call)."""
+
+    def __init__(self, clave, titulo, funcion, args=(), kwds=None, cota=False, suelo=False):
+        self.clave = clave
+        self.titulo = titulo
+        self.funcion = funcion
+        self.args = tuple(args)
+        self.kwds = kwds
+        self.cota = cota
+        self.suelo = suelo
+
+
+def casos(numpy):
+    flotantes10 = (1000.0, 150.0, 0.02, 10.0, 0.05, 10.0)
+    flotantes30 = (1000.0, 150.0, 0.02, 10.0, 0.05, 30.0)
+    tasa64 = (1000.0, 150.0, 0.02, 10.0, numpy.float64(0.05), 30.0)
+    enteros = (1000, 150, 1, 10, 2, 30)
+    vidaCero = (1000.0, 150.0, 0.02, 10.0, 0.05, 0.0)
+    # The rate is above 1 here, so both searches walk their whole range and
+    # evaluate every rate: 10 for the default range, 100 for the step 0.01.
+    busqueda = (100.0, 150.0, 0.02, 0.0, 10.0)
+    return [
+        Caso("formulaVan_float_v10", "formulaVan floats, vidaUtil 10", "formulaVan", flotantes10, cota=True),
+        Caso("formulaVan_float_v30", "formulaVan floats, vidaUtil 30", "formulaVan", flotantes30, cota=True),
+        Caso("formulaVan_float64_rate_v30", "formulaVan float64 rate, vidaUtil 30", "formulaVan", tasa64,
+             cota=True),
+        Caso("formulaVan_int_v30", "formulaVan ints, vidaUtil 30", "formulaVan", enteros),
+        Caso("funcionTirAproximacion_default", "funcionTirAproximacion default range", "funcionTirAproximacion",
+             busqueda),
+        Caso("funcionTirAproximacion_100", "funcionTirAproximacion 100 rates", "funcionTirAproximacion",
+             busqueda + (0.0, 1.0, 0.01)),
+        Caso("tir_worked_example", "tir worked example", "tir", ([600, 400], 150, 0.02, [10, 5], [10, 5])),
+        # Saving far above the investment: the rate is about 149.4, so the
+        # first pass walks about 1500 rates.
+        Caso("tir_high_rate", "tir rate near 150", "tir", ([600, 400], 227000, 0.02, [10, 5], [10, 5])),
+        Caso("binding_keywords", "binding: 6 keywords, vidaUtil 0", "formulaVan",
+             kwds=dict(zip(NOMBRES_VAN, vidaCero)), suelo=True),
+        Caso("binding_positional", "binding: 6 positional, vidaUtil 0", "formulaVan", vidaCero, suelo=True),
+    ]
+
+
+def comprobar_tasa_alta(referencia, caso):
+    """Checks that the high-rate set is what its case says: the reference's
+    rate is near 150, the net present value is about zero there, and the
+    first pass walks about 1500 rates."""
+    inversiones, ahorro, incremento, costes, vidas = caso.args
+    tasa = referencia.tir(*caso.args)
+    vida = max(vidas)
+    inversion = sum(i * vida / float(v) for i, v in zip(inversiones, vidas))
+    van = referencia.formulaVan(inversion, ahorro, incremento, sum(costes), tasa, vida)
+    primera = evaluaciones(referencia, referencia.funcionTirAproximacion,
+                           (inversion, ahorro, incremento, sum(costes), vida, 0.0, 200.0, 0.1), None)
+    problemas = []
+    if not 140.0 <= tasa <= 160.0:
+        problemas.append("rate %r is not near 150" % tasa)
+    if not abs(van) <= 1e-6 * inversion:
+        problemas.append("net present value %r at the rate is not about zero" % van)
+    if not 1400 <= primera <= 1600:
+        problemas.append("first pass walks %d rates" % primera)
+    return tasa, van, primera, problemas
+
+
+# --------------------------------------------------------------------------
+# Machine
+
+
+def maquina(modulo, numpy):
+    modelo = "unknown"
+    nucleos = None
+    try:
+        with open("/proc/cpuinfo") as f:
+            for linea in f:
+                nombre, _sep, valor = linea.partition(":")
+                nombre = nombre.strip()
+                if nombre == "model name" and modelo == "unknown":
+                    modelo = valor.strip()
+                elif nombre == "cpu cores" and nucleos is None:
+                    nucleos = int(valor)
+    except (IOError, ValueError):
+        pass
+    datos = {
+        "cpu": modelo,
+        "cores": nucleos,
+        "logical_cpus": multiprocessing.cpu_count(),
+        "python": platform.python_version(),
+        "python_executable": sys.executable,
+        "debug_interpreter": hasattr(sys, "gettotalrefcount"),
+        "numpy": numpy.__version__,
+        "module": modulo.__file__,
+        "OPENBLAS_CORETYPE": os.environ.get("OPENBLAS_CORETYPE"),
+    }
+    return datos
+
+
+def linea_maquina(d):
+    texto = "machine: %s, %s cores (%d logical CPUs); Python %s%s; NumPy %s" % (
+        d["cpu"], d["cores"] if d["cores"] is not None else "?", d["logical_cpus"], d["python"],
+        " (debug)" if d["debug_interpreter"] else "", d["numpy"])
+    if d["OPENBLAS_CORETYPE"] is not None:
+        texto += "; OPENBLAS_CORETYPE=%s" % d["OPENBLAS_CORETYPE"]
+    return texto + "\nmodule: %s" % d["module"]
+
+
+# --------------------------------------------------------------------------
+# Report
+
+
+def tiempo(s):
+    if s is None:
+        return "-"
+    for unidad, escala in (("s", 1.0), ("ms", 1e-3), ("us", 1e-6)):
+        if s >= escala:
+            return "%.3g %s" % (s / escala, unidad)
+    return "%.3g ns" % (s / 1e-9)
+
+
+def veces(x):
+    return "-" if x is None else "%.2fx" % x
+
+
+def texto_resultado(fila):
+    textos = []
+    if not fila["same_result"]:
+        textos.append("DIFFERS FROM REFERENCE")
+    if fila["native_same_value"] is False:
+        textos.append("DIFFERS FROM NATIVE")
+    return ", ".join(textos) or "same"
+
+
+def objetivos(filas):
+    por_clave = dict((f["case"], f) for f in filas)
+    v30 = por_clave["formulaVan_float_v30"]
+    lista = [
+        ("formulaVan floats vidaUtil 30: >= 5x faster than reference", v30["ratio"], ">=", 5.0),
+        ("formulaVan floats vidaUtil 30: within 1.3x of native bound", v30["module_to_native"], "<=", 1.3),
+        ("tir worked example: >= 8x faster than reference", por_clave["tir_worked_example"]["ratio"], ">=", 8.0),
+        ("tir rate near 150: >= 8x faster than reference", por_clave["tir_high_rate"]["ratio"], ">=", 8.0),
+        ("no case slower than reference (lowest ratio)", min(f["ratio"] for f in filas), ">=", 1.0),
+    ]
+    salida = []
+    for nombre, valor, sentido, limite in lista:
+        cumple = valor >= limite if sentido == ">=" else valor <= limite
+        salida.append({"target": nombre, "value": valor, "limit": limite, "sense": sentido, "met": cumple})
+    return salida
+
+
+def imprimir(datos):
+    print(linea_maquina(datos["machine"]))
+    print("timing: per call, median of %d batch(es) of about %.2f s per implementation; "
+          "ref/mod = reference / module, mod/nat = module / native" % (datos["repeats"], datos["batch_seconds"]))
+    print()
+    cabecera = "%-40s %10s %10s %8s %10s %8s %6s  %s" % (
+        "case", "module", "reference", "ref/mod", "native", "mod/nat", "evals", "result")
+    print(cabecera)
+    print("-" * len(cabecera))
+    for f in datos["cases"]:
+        print("%-40s %10s %10s %8s %10s %8s %6s  %s" % (
+            f["title"], tiempo(f["module_s"]), tiempo(f["reference_s"]), veces(f["ratio"]),
+            tiempo(f["native_s"]), veces(f["module_to_native"]),
+            f["evaluations"] if f["evaluations"] else "-", texto_resultado(f)))
+    extra = datos["notes"]
+    print()
+    for nota in extra:
+        print(nota)
+    print()
+    print("targets:")
+    for o in datos["targets"]:
+        print("  %-62s %8s (%s %.2f)  %s" % (o["target"], veces(o["value"]), o["sense"], o["limit"],
+                                             "met" if o["met"] else "NOT MET"))
+    print()
+    print("bench took %.0f s" % datos["seconds"])
+
+
+# --------------------------------------------------------------------------
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description="Times rentabilidadMedidas against its pure-Python reference.")
+    parser.add_argument("--json", metavar="FILE", help="also write the figures to FILE as JSON")
+    parser.add_argument("--check", action="store_true", help="exit with status 1 when a target is not met")
+    parser.add_argument("--repeats", type=int, default=REPETICIONES, help="timed batches per implementation")
+    parser.add_argument("--batch", type=float, default=TANDA, help="seconds per timed batch")
+    parser.add_argument("--cota", default=COTA, help="folder that holds the built cotaVan module")
+    opciones = parser.parse_args(argv)
+
+    inicio = time.time()
+    import numpy
+    import rentabilidadMedidas as modulo
+    referencia = imp.load_source("referencia_rentabilidadMedidas", REFERENCIA)
+    sys.path.insert(0, opciones.cota)
+    try:
+        import cotaVan
+    except ImportError:
+        sys.exit("cotaVan is not built in %s: run bash scripts/bench.sh" % opciones.cota)
+
+    filas = []
+    notas = []
+    diferencias = False
+    for caso in casos(numpy):
+        f_mod = getattr(modulo, caso.funcion)
+        f_ref = getattr(referencia, caso.funcion)
+        igual = resultado(f_mod, caso.args, caso.kwds) == resultado(f_ref, caso.args, caso.kwds)
+        timers = [temporizador(f_mod, caso.args, caso.kwds), temporizador(f_ref, caso.args, caso.kwds)]
+        igual_cota = None
+        if caso.cota:
+            # The bound makes a plain float even for a NumPy rate: only the
+            # value's bits are compared.
+            igual_cota = float.hex(cotaVan.van(*caso.args)) == float.hex(float(f_mod(*caso.args)))
+            timers.append(temporizador(cotaVan.van, caso.args))
+        elif caso.suelo:
+            timers.append(temporizador(cotaVan.llamada, caso.args, caso.kwds))
+        if not igual or igual_cota is False:
+            diferencias = True
+        n_evals = evaluaciones(referencia, f_ref, caso.args, caso.kwds) if caso.funcion != "formulaVan" else 0
+        medidos, numeros = medir(timers, opciones.repeats, opciones.batch)
+        fila = {
+            "case": caso.clave,
+            "title": caso.titulo,
+            "module_s": medidos[0],
+            "reference_s": medidos[1],
+            "ratio": medidos[1] / medidos[0],
+            "native_s": medidos[2] if len(medidos) > 2 else None,
+            "module_to_native": medidos[0] / medidos[2] if len(medidos) > 2 else None,
+            "native_kind": "float loop" if caso.cota else "empty call" if caso.suelo else None,
+            "calls_per_batch": numeros,
+            "evaluations": n_evals,
+            "same_result": igual,
+            "native_same_value": igual_cota,
+        }
+        filas.append(fila)
+        print("  %-40s done" % caso.titulo, file=sys.stderr)
+
+        if caso.clave == "tir_high_rate":
+            tasa, van, primera, problemas = comprobar_tasa_alta(referencia, caso)
+            notas.append("tir rate near 150: reference rate %r, net present value there %.3g, "
+                         "first pass walks %d rates" % (tasa, van, primera))
+            for p in problemas:
+                notas.append("WARNING: high-rate set: %s" % p)
+
+    por_clave = dict((f["case"], f) for f in filas)
+    notas.insert(0, "binding: module keywords / positional = %.2fx; reference keywords / positional = %.2fx" % (
+        por_clave["binding_keywords"]["module_s"] / por_clave["binding_positional"]["module_s"],
+        por_clave["binding_keywords"]["reference_s"] / por_clave["binding_positional"]["reference_s"]))
+    notas.insert(0, "evals: formulaVan evaluations per call (counted on the reference); "
+                    "result: module equals reference in type and bits "
+                    "(and the native bound in bits)")
+    notas.insert(1, "native: the year loop in plain C++ doubles for the float rows; for the binding rows "
+                    "an empty C function called the same way (the call's own cost)")
+    if diferencias:
+        notas.append("WARNING: some results differ; their figures compare different work")
+
+    datos = {
+        "machine": maquina(modulo, numpy),
+        "repeats": opciones.repeats,
+        "batch_seconds": opciones.batch,
+        "cases": filas,
+        "targets": objetivos(filas),
+        "notes": notas,
+    }
+    datos["seconds"] = time.time() - inicio
+    imprimir(datos)
+    if opciones.json:
+        with open(opciones.json, "w") as f:
+            json.dump(datos, f, indent=2, sort_keys=True, separators=(",", ": "))
+            f.write("\n")
+    if diferencias:
+        return 1
+    if opciones.check and not all(o["met"] for o in datos["targets"]):
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,547 @@
+# -*- coding: utf-8 -*-
+"""Appraisal of sets of energy-saving measures read from a CSV file.
+
+An example host program of ``rentabilidadMedidas`` (Python 2.7).  For each
+set of measures in the file it prints a table with the totals that ``tir``
+works from (the investment over the longest life, the summed yearly
+maintenance and the longest life), the net present value at a chosen rate
+and the internal rate of return (TIR), and, when asked, writes a plot of the
+net present value against the rate.
+
+    python ejemplo/tasacion.py ejemplo/medidas.csv [--tasa 5] [--grafico DIR]
+
+The file: a header line, then one row per measure.
+
+    conjunto,medida,inversion,mantenimiento,vida,ahorro,incremento
+
+- ``conjunto``: the name of the set the measure belongs to; the rows of one
+  set share it (they need not be consecutive).
+- ``medida`` (optional): a description of the measure, only shown.
+- ``inversion``: the measure's initial investment, in euros.
+- ``mantenimiento``: its yearly maintenance cost, in euros per year.
+- ``vida``: its useful life, in years (greater than 0).
+- ``ahorro``: the yearly saving of the whole set, in euros per year.
+- ``incremento``: the yearly rise of the energy price for the whole set, in
+  percent per year (3 means 3 %).
+
+``ahorro`` and ``incremento`` belong to the set: give them on at least one of
+its rows (usually the first) and leave them empty, or repeat the same value,
+on the others.  A row whose ``inversion``, ``mantenimiento`` and ``vida`` are
+all empty carries only those two set-wide figures.  Columns may come in any
+order; names are matched without regard to case or surrounding blanks.
+Empty lines and lines whose first field starts with ``#`` are skipped.
+Numbers use a point as decimal separator.
+
+A row that cannot be used is reported with its line number and field, and
+its set is left out; every other set is still appraised.  The exit status is
+0 when every set was appraised, 1 when some input was reported, 2 when the
+program could not run at all (no such file, a bad option, no matplotlib for
+``--grafico``).
+
+The table needs nothing beyond the module and NumPy; ``--grafico`` needs
+matplotlib (``requirements/plot.txt``).
+"""
+from __future__ import print_function
+
+import argparse
+import codecs
+import csv
+import math
+import os
+import re
+import sys
+import unicodedata
+
+import rentabilidadMedidas
+
+# The columns of the file: (name, required).
+COLUMNAS = (
+    ("conjunto", True),
+    ("medida", False),
+    ("inversion", True),
+    ("mantenimiento", True),
+    ("vida", True),
+    ("ahorro", True),
+    ("incremento", True),
+)
+CAMPOS_MEDIDA = ("inversion", "mantenimiento", "vida")
+CAMPOS_CONJUNTO = ("ahorro", "incremento")
+
+# tir searches the rates from 0.0 up to, not including, 200.0 (fractions:
+# 0 to 20 000 %); what it returns when none of them brackets a root.
+SIN_TIR = u"no TIR in 0\u201320 000 %"
+TASA_MAXIMA = 200.0
+
+
+class ErrorDeEntrada(Exception):
+    """A row or field of the file that cannot be used."""
+
+    def __init__(self, fila, campo, texto, conjunto=None):
+        Exception.__init__(self, fila, campo, texto, conjunto)
+        self.fila = fila
+        self.campo = campo
+        self.texto = texto
+        self.conjunto = conjunto
+
+    def __unicode__(self):
+        donde = u"row %d" % self.fila
+        if self.campo:
+            donde += u", field '%s'" % self.campo
+        if self.conjunto:
+            donde += u" (set '%s')" % self.conjunto
+        return u"%s: %s" % (donde, self.texto)
+
+    def __str__(self):
+        return self.__unicode__().encode("utf-8")
+
+
+class Medida(object):
+    """One measure: its investment, yearly maintenance and life."""
+
+    def __init__(self, fila, descripcion, inversion, mantenimiento, vida):
+        self.fila = fila
+        self.descripcion = descripcion
+        self.inversion = inversion
+        self.mantenimiento = mantenimiento
+        self.vida = vida
+
+
+class Conjunto(object):
+    """A set of measures with its set-wide yearly saving and price rise.
+
+    ``incremento`` is a fraction per year (0.03 for 3 %), as the module takes
+    it; the file gives it in percent."""
+
+    def __init__(self, nombre, fila):
+        self.nombre = nombre
+        self.fila = fila
+        self.medidas = []
+        self.ahorro = None
+        self.incremento = None
+        # Rows that gave the set-wide figures, for the message when two disagree.
+        self.filaAhorro = None
+        self.filaIncremento = None
+
+    @property
+    def inversiones(self):
+        return [m.inversion for m in self.medidas]
+
+    @property
+    def mantenimientos(self):
+        return [m.mantenimiento for m in self.medidas]
+
+    @property
+    def vidas(self):
+        return [m.vida for m in self.medidas]
+
+    def filas(self):
+        todas = [self.fila] + [m.fila for m in self.medidas]
+        return min(todas), max(todas)
+
+
+def _texto(celda):
+    """A cell as unicode: UTF-8, or Latin-1 for files saved that way."""
+    if celda is None:
+        return None
+    if isinstance(celda, unicode):
+        return celda.strip()
+    try:
+        return celda.decode("utf-8").strip()
+    except UnicodeDecodeError:
+        return celda.decode("latin-1").strip()
+
+
+def _numero(texto, fila, campo, conjunto):
+    """The float of a non-empty cell, or ErrorDeEntrada naming the cell."""
+    try:
+        valor = float(texto)
+    except ValueError:
+        pista = u" (use a point as decimal separator)" if u"," in texto else u""
+        raise ErrorDeEntrada(fila, campo, u"not a number: '%s'%s" % (texto, pista), conjunto)
+    if math.isnan(valor) or math.isinf(valor):
+        raise ErrorDeEntrada(fila, campo, u"not a finite number: '%s'" % texto, conjunto)
+    return valor
+
+
+def _cabecera(celdas, numero):
+    """The column index of each known column, from the header row (line
+    ``numero``), and the header's width; unknown columns are ignored.
+    Raises ErrorDeEntrada for a missing or repeated column."""
+    indices = {}
+    for k, celda in enumerate(celdas):
+        nombre = _texto(celda).lstrip(u"\ufeff").strip().lower()
+        if not nombre:
+            continue
+        if nombre in indices:
+            raise ErrorDeEntrada(numero, nombre, u"column given twice in the header")
+        indices[nombre] = k
+    esperadas = u",".join(n for n, _ in COLUMNAS)
+    for nombre, obligatoria in COLUMNAS:
+        if obligatoria and nombre not in indices:
+            raise ErrorDeEntrada(numero, nombre, u"column missing from the header (expected: %s)" % esperadas)
+    return indices, len(celdas)
+
+
+def _fila(celdas, cabecera, numero):
+    """The cells of one row by column name (None for a cell the row lacks);
+    raises ErrorDeEntrada when the row has a value beyond the header's
+    columns."""
+    indices, ancho = cabecera
+    valores = {}
+    for nombre, k in indices.items():
+        valores[nombre] = _texto(celdas[k]) if k < len(celdas) else None
+    sobra = [k for k in range(ancho, len(celdas)) if _texto(celdas[k])]
+    if sobra:
+        raise ErrorDeEntrada(numero, u"column %d" % (sobra[0] + 1),
+                             u"a value beyond the %d columns of the header" % ancho, valores["conjunto"] or None)
+    return valores
+
+
+def _medida(valores, numero, nombre):
+    """The measure of a row, or None for a row that carries only the
+    set-wide figures (inversion, mantenimiento and vida all empty)."""
+    if not any(valores[c] for c in CAMPOS_MEDIDA):
+        return None
+    numeros = {}
+    for campo in CAMPOS_MEDIDA:
+        if not valores[campo]:
+            raise ErrorDeEntrada(numero, campo, u"missing value", nombre)
+        numeros[campo] = _numero(valores[campo], numero, campo, nombre)
+    if numeros["vida"] <= 0:
+        raise ErrorDeEntrada(numero, "vida", u"the useful life must be greater than 0 years, not %s"
+                             % valores["vida"], nombre)
+    for campo in ("inversion", "mantenimiento"):
+        if numeros[campo] < 0:
+            raise ErrorDeEntrada(numero, campo, u"must not be negative: %s" % valores[campo], nombre)
+    return Medida(numero, valores.get("medida") or u"", numeros["inversion"], numeros["mantenimiento"],
+                  numeros["vida"])
+
+
+def _figuras(valores, numero, conjunto):
+    """Records the set-wide figures that a row gives, each checked against
+    the value an earlier row of the set gave."""
+    for campo in CAMPOS_CONJUNTO:
+        if not valores[campo]:
+            continue
+        valor = _numero(valores[campo], numero, campo, conjunto.nombre)
+        if campo == "ahorro" and valor < 0:
+            raise ErrorDeEntrada(numero, campo, u"must not be negative: %s" % valores[campo], conjunto.nombre)
+        if campo == "incremento":
+            if valor <= -100:
+                raise ErrorDeEntrada(numero, campo, u"a price rise must be above -100 %%: %s" % valores[campo],
+                                     conjunto.nombre)
+            valor = valor / 100.0
+        anterior = getattr(conjunto, campo)
+        filaDe = "fila" + campo.capitalize()
+        if anterior is None:
+            setattr(conjunto, campo, valor)
+            setattr(conjunto, filaDe, numero)
+        elif anterior != valor:
+            raise ErrorDeEntrada(numero, campo, u"%s differs from the %s given for the set in row %d"
+                                 % (_g(valor), _g(anterior), getattr(conjunto, filaDe)), conjunto.nombre)
+
+
+def _g(x):
+    return u"%.15g" % x
+
+
+def _saltar(celdas):
+    """Whether a row is empty or a comment."""
+    return not celdas or all(not _texto(c) for c in celdas) or _texto(celdas[0]).startswith(u"#")
+
+
+def leer_medidas(fichero):
+    """Reads a file of measures (a path or an open file in binary mode).
+
+    Returns (conjuntos, errores): the sets that can be appraised, in the
+    order in which the file first names them, and an ErrorDeEntrada for each
+    row or set that cannot.  A set with any bad row is left out whole."""
+    if isinstance(fichero, basestring):
+        with open(fichero, "rb") as f:
+            return leer_medidas(f)
+
+    lector = csv.reader(fichero)
+    cabecera = None
+    try:
+        for celdas in lector:
+            if not _saltar(celdas):
+                cabecera = _cabecera(celdas, lector.line_num)
+                break
+    except ErrorDeEntrada as e:
+        return [], [e]
+    if cabecera is None:
+        return [], [ErrorDeEntrada(1, None, u"the file is empty: no header")]
+
+    errores = []
+    conjuntos = []
+    porNombre = {}
+    malos = set()
+    columnaConjunto = cabecera[0]["conjunto"]
+    for celdas in lector:
+        numero = lector.line_num
+        if _saltar(celdas):
+            continue
+        nombre = _texto(celdas[columnaConjunto]) if columnaConjunto < len(celdas) else None
+        try:
+            valores = _fila(celdas, cabecera, numero)
+            if not nombre:
+                raise ErrorDeEntrada(numero, "conjunto", u"empty set name")
+            conjunto = porNombre.get(nombre)
+            if conjunto is None:
+                conjunto = porNombre[nombre] = Conjunto(nombre, numero)
+                conjuntos.append(conjunto)
+            medida = _medida(valores, numero, nombre)
+            if medida is not None:
+                conjunto.medidas.append(medida)
+            _figuras(valores, numero, conjunto)
+        except ErrorDeEntrada as e:
+            errores.append(e)
+            if nombre:
+                malos.add(nombre)
+
+    buenos = []
+    for conjunto in conjuntos:
+        if conjunto.nombre in malos:
+            continue
+        if not conjunto.medidas:
+            errores.append(ErrorDeEntrada(conjunto.fila, "inversion", u"the set has no measures: none of its rows "
+                                          u"gives inversion, mantenimiento and vida", conjunto.nombre))
+            continue
+        faltan = [c for c in CAMPOS_CONJUNTO if getattr(conjunto, c) is None]
+        for campo in faltan:
+            errores.append(ErrorDeEntrada(conjunto.fila, campo, u"no row of the set gives it", conjunto.nombre))
+        if not faltan:
+            buenos.append(conjunto)
+    errores.sort(key=lambda e: e.fila)
+    return buenos, errores
+
+
+def totales(conjunto):
+    """The figures that tir condenses the measures into, computed the way it
+    does: (investment over the longest life, summed yearly maintenance,
+    longest life).  A measure that lives half the longest life is bought
+    twice; one of a third of it, three times (fractions included)."""
+    vidaMasLongeva = max(conjunto.vidas)
+    inversionTotal = 0
+    for i, v in zip(conjunto.inversiones, conjunto.vidas):
+        inversionTotal += i * vidaMasLongeva / float(v)
+    costesMantenimientoAnual = sum(conjunto.mantenimientos)
+    return inversionTotal, costesMantenimientoAnual, vidaMasLongeva
+
+
+class Tasacion(object):
+    """The appraisal of one set at one rate (all rates are fractions)."""
+
+    def __init__(self, conjunto, tasa):
+        self.conjunto = conjunto
+        self.tasa = tasa
+        self.inversionTotal, self.costes, self.vida = totales(conjunto)
+        self.van = self.vanA(tasa)
+        self.vanCero = self.vanA(0.0)
+        self.tir = rentabilidadMedidas.tir(
+            arrayInversionInicial=conjunto.inversiones,
+            ahorroEconomicoAnual=conjunto.ahorro,
+            tasaIncrementoPrecioEnergia=conjunto.incremento,
+            arrayCostesMantenimientoAnual=conjunto.mantenimientos,
+            arrayVidaUtil=conjunto.vidas,
+        )
+
+    def vanA(self, tasa):
+        """The set's net present value at a rate."""
+        return rentabilidadMedidas.formulaVan(
+            inversionInicial=self.inversionTotal,
+            ahorroEconomicoAnual=self.conjunto.ahorro,
+            tasaIncrementoPrecioEnergia=self.conjunto.incremento,
+            costesMantenimientoAnual=self.costes,
+            tasaRetornoInversion=tasa,
+            vidaUtil=self.vida,
+        )
+
+    def textoTir(self):
+        return SIN_TIR if self.tir is None else _pct(self.tir)
+
+    def motivo(self):
+        """Why there is no TIR, in words; None when there is one."""
+        if self.tir is not None:
+            return None
+        if self.vanCero <= 0:
+            return u"the net present value is not positive even at 0 %: the savings never repay the investment"
+        return u"the net present value stays positive at every rate searched"
+
+
+def _pct(fraccion):
+    return u"%.2f %%" % (100.0 * fraccion)
+
+
+def _eur(x):
+    return u"{:,.2f} \u20ac".format(x)
+
+
+def _anios(x):
+    return u"%s years" % _g(x)
+
+
+def tabla(tasacion):
+    """The table of one appraisal, as unicode text."""
+    c = tasacion.conjunto
+    primera, ultima = c.filas()
+    filasTexto = u"row %d" % primera if primera == ultima else u"rows %d-%d" % (primera, ultima)
+    lineas = [u"%s  (%s, %d measure%s)" % (c.nombre, filasTexto, len(c.medidas), u"" if len(c.medidas) == 1 else u"s")]
+    nombres = [m.descripcion or u"(row %d)" % m.fila for m in c.medidas]
+    ancho = max(len(n) for n in [u"measure"] + nombres)
+    lineas.append(u"  %-*s %14s %16s %10s" % (ancho, u"measure", u"investment", u"maintenance/yr", u"life"))
+    for nombre, m in zip(nombres, c.medidas):
+        lineas.append(u"  %-*s %14s %16s %10s" % (ancho, nombre, _eur(m.inversion), _eur(m.mantenimiento),
+                                                  _anios(m.vida)))
+    filas = [
+        (u"longest life", _anios(tasacion.vida)),
+        (u"investment over the longest life", _eur(tasacion.inversionTotal)),
+        (u"yearly maintenance, all measures", _eur(tasacion.costes)),
+        (u"yearly saving of the set", _eur(c.ahorro)),
+        (u"yearly energy-price rise", _pct(c.incremento)),
+        (u"net present value at %s" % _pct(tasacion.tasa), _eur(tasacion.van)),
+        (u"internal rate of return (TIR)", tasacion.textoTir()),
+    ]
+    etiqueta = max(len(e) for e, _ in filas)
+    valor = max([14] + [len(v) for _, v in filas])
+    lineas.append(u"  " + u"-" * (etiqueta + valor + 1))
+    for e, v in filas:
+        lineas.append(u"  %-*s %*s" % (etiqueta, e, valor, v))
+    if tasacion.motivo():
+        lineas.append(u"  (%s)" % tasacion.motivo())
+    return u"\n".join(lineas)
+
+
+def _nombre_fichero(k, nombre):
+    """A file name for the plot of the k-th set: its number and its name in
+    plain lower-case letters and digits."""
+    plano = unicodedata.normalize("NFKD", nombre).encode("ascii", "ignore").decode("ascii").lower()
+    plano = re.sub(r"[^a-z0-9]+", "-", plano).strip("-")[:60] or "conjunto"
+    return "%02d-%s.png" % (k, plano)
+
+
+def rango_grafico(tasacion):
+    """The rates the plot covers, as (lowest, highest) fractions: up to well
+    past the TIR; when there is none, the first 30 % for a set that is
+    already negative at 0, and the whole search range for one that stays
+    positive.  The chosen rate is always inside."""
+    if tasacion.tir is not None:
+        alto = max(2.5 * float(tasacion.tir), float(tasacion.tir) + 0.05)
+    elif tasacion.vanCero <= 0:
+        alto = 0.30
+    else:
+        alto = TASA_MAXIMA / 100.0
+    alto = max(alto, 1.25 * tasacion.tasa)
+    return 0.0, min(alto, TASA_MAXIMA / 100.0)
+
+
+def grafico(tasacion, carpeta, k):
+    """Writes the plot of one appraisal into ``carpeta``: the net present
+    value against the rate, the zero line, the TIR and the chosen rate.
+    Returns the file's path.  Needs matplotlib (Agg backend)."""
+    import numpy
+    import matplotlib
+    matplotlib.use("Agg")
+    from matplotlib.figure import Figure
+    from matplotlib.backends.backend_agg import FigureCanvasAgg
+    from matplotlib.ticker import FuncFormatter
+
+    bajo, alto = rango_grafico(tasacion)
+    tasas = numpy.linspace(bajo, alto, 241)
+    valores = [tasacion.vanA(float(r)) for r in tasas]
+
+    figura = Figure(figsize=(8, 5), dpi=100)
+    FigureCanvasAgg(figura)
+    ejes = figura.add_subplot(1, 1, 1)
+    ejes.plot(100.0 * tasas, valores, color="#1f5fa8", linewidth=2, label=u"net present value")
+    ejes.axhline(0.0, color="black", linewidth=0.9)
+    ejes.plot([100.0 * tasacion.tasa], [tasacion.van], "s", color="#555555",
+              label=u"at %s: %s" % (_pct(tasacion.tasa), _eur(tasacion.van)))
+    if tasacion.tir is not None:
+        x = 100.0 * float(tasacion.tir)
+        ejes.axvline(x, color="#c0392b", linestyle="--", linewidth=1)
+        ejes.plot([x], [0.0], "o", color="#c0392b", markersize=8, label=u"TIR %s" % _pct(tasacion.tir))
+        ejes.annotate(u"TIR %s" % _pct(tasacion.tir), xy=(x, 0.0), xytext=(8, 12), textcoords="offset points",
+                      color="#c0392b")
+    else:
+        ejes.text(0.98, 0.6, SIN_TIR, transform=ejes.transAxes, ha="right", va="center", color="#c0392b")
+    ejes.set_xlim(100.0 * bajo, 100.0 * alto)
+    ejes.set_xlabel(u"rate of return (% per year)")
+    ejes.set_ylabel(u"net present value (\u20ac)")
+    ejes.yaxis.set_major_formatter(FuncFormatter(lambda y, _pos: u"{:,.0f}".format(y)))
+    ejes.set_title(u"%s\ninvestment %s over %s, saving %s/yr" % (
+        tasacion.conjunto.nombre, _eur(tasacion.inversionTotal), _anios(tasacion.vida),
+        _eur(tasacion.conjunto.ahorro)), fontsize=10)
+    ejes.grid(True, color="#dddddd")
+    ejes.legend(loc="upper right" if tasacion.tir is not None else "lower left", fontsize=9)
+    figura.tight_layout()
+    ruta = os.path.join(carpeta, _nombre_fichero(k, tasacion.conjunto.nombre))
+    figura.savefig(ruta)
+    return ruta
+
+
+def _escritor(flujo):
+    """Writes unicode to a byte stream in its encoding (UTF-8 when it has
+    none, as a pipe in Python 2)."""
+    codificacion = getattr(flujo, "encoding", None) or "utf-8"
+    return lambda texto: flujo.write((texto + u"\n").encode(codificacion, "replace"))
+
+
+def _tasa(texto):
+    valor = float(texto)
+    if not -100.0 < valor < 1e6:
+        raise argparse.ArgumentTypeError("a rate must be above -100 %%: %s" % texto)
+    return valor
+
+
+def _argumentos(argv):
+    p = argparse.ArgumentParser(description=u"Appraises the sets of energy-saving measures of a CSV file.")
+    p.add_argument("fichero", help="CSV file of measures (see the module docstring or the README)")
+    p.add_argument("--tasa", type=_tasa, default=5.0, metavar="PCT",
+                   help="rate of return for the net present value, in percent per year (default 5)")
+    p.add_argument("--grafico", metavar="DIR",
+                   help="also write a PNG plot per set into DIR (needs matplotlib)")
+    return p.parse_args(argv)
+
+
+def main(argv=None, salida=sys.stdout, errores=sys.stderr):
+    args = _argumentos(sys.argv[1:] if argv is None else argv)
+    escribe, avisa = _escritor(salida), _escritor(errores)
+    if args.grafico:
+        try:
+            import matplotlib  # noqa: F401
+        except ImportError:
+            avisa(u"--grafico needs matplotlib: install requirements/plot.txt into this environment")
+            return 2
+    try:
+        conjuntos, malos = leer_medidas(args.fichero)
+    except (IOError, OSError) as e:
+        avisa(u"cannot read %s: %s" % (args.fichero.decode("utf-8", "replace"), e.strerror or e))
+        return 2
+    for e in malos:
+        avisa(u"%s: %s" % (args.fichero.decode("utf-8", "replace"), unicode(e)))
+    if args.grafico and not os.path.isdir(args.grafico):
+        os.makedirs(args.grafico)
+
+    tasa = args.tasa / 100.0
+    fallidos = 0
+    for k, conjunto in enumerate(conjuntos, 1):
+        try:
+            tasacion = Tasacion(conjunto, tasa)
+        except Exception as e:  # noqa: BLE001 - one set's failure must not stop the others
+            avisa(u"set '%s' (rows %d-%d): cannot be appraised: %s: %s"
+                  % ((conjunto.nombre,) + conjunto.filas() + (type(e).__name__, e)))
+            fallidos += 1
+            continue
+        escribe(tabla(tasacion))
+        if args.grafico:
+            escribe(u"  plot: %s" % grafico(tasacion, args.grafico, k))
+        escribe(u"")
+    tasados, problemas = len(conjuntos) - fallidos, len(malos) + fallidos
+    escribe(u"%d set%s appraised, %d problem%s reported"
+            % (tasados, u"" if tasados == 1 else u"s", problemas, u"" if problemas == 1 else u"s"))
+    return 1 if (malos or fallidos) else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

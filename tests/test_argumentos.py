@@ -1,0 +1,314 @@
+# -*- coding: utf-8 -*-
+"""Argument binding of formulaVan, funcionTirAproximacion and tir: positional
+and keyword binding with byte-string and unicode keys, the shared default
+objects, every binding error with its message and traceback entry, and the
+traceback entry itself."""
+import sys
+
+import pytest
+
+import referencia
+import rentabilidadMedidas
+from apoyo import ARCHIVO, clave, entradas, fn, sin_fugas
+
+PARAMETROS = {
+    "formulaVan": ("inversionInicial", "ahorroEconomicoAnual", "tasaIncrementoPrecioEnergia",
+                   "costesMantenimientoAnual", "tasaRetornoInversion", "vidaUtil"),
+    "funcionTirAproximacion": ("inversionInicial", "ahorroEconomicoAnual", "tasaIncrementoPrecioEnergia",
+                               "costesMantenimientoAnual", "vidaUtil", "tasaInicial", "tasaFinal", "step"),
+    "tir": ("arrayInversionInicial", "ahorroEconomicoAnual", "tasaIncrementoPrecioEnergia",
+            "arrayCostesMantenimientoAnual", "arrayVidaUtil"),
+}
+FUNCIONES = sorted(PARAMETROS)
+# The line of each function's definition, recorded for binding failures.
+LINEA = {"formulaVan": 10, "funcionTirAproximacion": 38, "tir": 77}
+# A parameter name of another function that this one does not have.
+AJENO = {"formulaVan": "step", "funcionTirAproximacion": "tasaRetornoInversion", "tir": "vidaUtil"}
+
+
+def repetido(nombre, clave_):
+    return "%s() got multiple values for keyword argument '%s'" % (nombre, clave_)
+
+
+def inesperado(nombre, clave_):
+    return "%s() got an unexpected keyword argument '%s'" % (nombre, clave_)
+
+
+def no_cadena(nombre):
+    return "%s() keywords must be strings" % nombre
+
+
+class Nombre(str):
+    """A keyword of a subclass of str."""
+
+
+class NombreU(unicode):
+    """A keyword of a subclass of unicode."""
+
+
+class NombreOpaco(str):
+    """A keyword whose hash and equality ignore its text: no dictionary
+    lookup by a parameter's name finds it, so only the comparison of
+    contents can bind it."""
+
+    def __hash__(self):
+        return 7
+
+    def __eq__(self, otro):
+        return self is otro
+
+    def __ne__(self, otro):
+        return self is not otro
+
+
+class NombreOpacoU(unicode):
+    """The unicode form of NombreOpaco."""
+
+    def __hash__(self):
+        return 7
+
+    def __eq__(self, otro):
+        return self is otro
+
+    def __ne__(self, otro):
+        return self is not otro
+
+
+def no_internado(texto):
+    """An equal byte string that is not the interned name object."""
+    return "".join(list(texto))
+
+
+# ---------------------------------------------------------------------------
+# Binding errors
+
+
+def _casos_de_error(nombre):
+    p = PARAMETROS[nombre]
+    n = len(p)
+
+    def posicional(dados):
+        return "%s() takes at most %d positional arguments (%d given)" % (nombre, n, dados)
+
+    return [
+        ("demasiados", (0,) * (n + 1), {}, posicional(n + 1)),
+        ("muchos demasiados", (0,) * (n + 5), {}, posicional(n + 5)),
+        # Too many positional arguments: the keywords are not looked at.
+        ("demasiados con claves malas", (0,) * (n + 1), {1: 0, "tasa": 0, p[0]: 0}, posicional(n + 1)),
+        ("repetido el primero", (0,), {p[0]: 0}, repetido(nombre, p[0])),
+        ("repetido el ultimo", (0,) * n, {p[-1]: 0}, repetido(nombre, p[-1])),
+        ("repetido en unicode", (0,), {unicode(p[0]): 0}, repetido(nombre, p[0])),
+        ("repetido subclase de str", (0,), {Nombre(p[0]): 0}, repetido(nombre, p[0])),
+        ("repetido subclase de unicode", (0,), {NombreU(p[0]): 0}, repetido(nombre, p[0])),
+        # Keys that no dictionary lookup finds: only their contents match.
+        ("repetido con clave opaca", (0,), {NombreOpaco(p[0]): 0}, repetido(nombre, p[0])),
+        ("repetido con clave opaca unicode", (0,), {NombreOpacoU(p[0]): 0}, repetido(nombre, p[0])),
+        ("repetido junto a uno valido", (0,), {p[0]: 0, p[1]: 0}, repetido(nombre, p[0])),
+        ("inesperado", (), {"tasa": 0}, inesperado(nombre, "tasa")),
+        ("inesperado en unicode", (), {u"tasa": 0}, inesperado(nombre, "tasa")),
+        ("inesperado de otra funcion", (), {AJENO[nombre]: 0}, inesperado(nombre, AJENO[nombre])),
+        ("inesperado en mayusculas", (), {p[-1].upper(): 0}, inesperado(nombre, p[-1].upper())),
+        ("inesperado vacio", (), {"": 0}, inesperado(nombre, "")),
+        ("inesperado junto a uno valido", (), {p[0]: 0, "tasa": 0}, inesperado(nombre, "tasa")),
+        ("inesperado tras los posicionales", (0, 0), {p[2]: 0, "tasa": 0}, inesperado(nombre, "tasa")),
+        ("inesperado largo se corta", (), {"k" * 300: 0}, inesperado(nombre, "k" * 200)),
+        ("inesperado en bytes no ascii", (), {"a\xc3\xb1o": 0}, inesperado(nombre, "a\xc3\xb1o")),
+        ("no es cadena", (), {1: 0}, no_cadena(nombre)),
+        ("no es cadena junto a uno valido", (), {p[0]: 0, None: 0}, no_cadena(nombre)),
+    ]
+
+
+CASOS_DE_ERROR = [(nombre,) + caso for nombre in FUNCIONES for caso in _casos_de_error(nombre)]
+IDS_DE_ERROR = ["%s-%s" % (c[0], c[1]) for c in CASOS_DE_ERROR]
+
+
+@pytest.mark.parametrize("nombre, caso, args, kwds, mensaje", CASOS_DE_ERROR, ids=IDS_DE_ERROR)
+def test_errores_de_enlace(nombre, caso, args, kwds, mensaje):
+    with pytest.raises(TypeError) as excinfo:
+        getattr(rentabilidadMedidas, nombre)(*args, **kwds)
+    assert type(excinfo.value) is TypeError
+    assert str(excinfo.value) == mensaje
+    assert entradas(excinfo) == [(fn(nombre), LINEA[nombre])]
+
+
+@pytest.mark.parametrize("nombre", FUNCIONES)
+@pytest.mark.parametrize("otra", ["a", "v", u"b", 1])
+def test_error_mixto_sigue_el_orden_del_diccionario(nombre, otra):
+    """A keyword that repeats the positional argument and another bad key:
+    the error is that of whichever key the dictionary yields first."""
+    primero = PARAMETROS[nombre][0]
+    kwds = {primero: 0, otra: 0}
+    if list(kwds)[0] == primero:
+        mensaje = repetido(nombre, primero)
+    elif isinstance(otra, basestring):
+        mensaje = inesperado(nombre, otra)
+    else:
+        mensaje = no_cadena(nombre)
+    with pytest.raises(TypeError) as excinfo:
+        getattr(rentabilidadMedidas, nombre)(0, **kwds)
+    assert str(excinfo.value) == mensaje
+    assert entradas(excinfo) == [(fn(nombre), LINEA[nombre])]
+
+
+def test_clave_unicode_sin_forma_ascii():
+    """An unexpected unicode keyword that has no form in the default encoding
+    fails with a TypeError at the definition's line, without a crash and
+    without keeping references; run apart, so that a crash shows as such."""
+    import test_modulo
+
+    codigo = (
+        "import sys\n"
+        "import apoyo, rentabilidadMedidas\n"
+        "salida = []\n"
+        "for nombre, args, kwds in [\n"
+        "        ('formulaVan', (), {u'a\\xf1o': 0}),\n"
+        "        ('formulaVan', (0,), {u'a\\xf1o': 0, 'vidaUtil': 0}),\n"
+        "        ('funcionTirAproximacion', (), {u'\\u20ac': 0}),\n"
+        "        ('tir', (0,), {u'a\\xf1o': 0})]:\n"
+        "    f = getattr(rentabilidadMedidas, nombre)\n"
+        "    try:\n"
+        "        f(*args, **kwds)\n"
+        "    except Exception:\n"
+        "        info = sys.exc_info()\n"
+        "        salida.append((nombre, info[0].__name__, apoyo.entradas(info)))\n"
+        "    else:\n"
+        "        salida.append((nombre, None, None))\n"
+        "    apoyo.sin_fugas(lambda: f(*args, **kwds))\n"
+        "print repr(salida)\n"
+    )
+    assert test_modulo.salida(*test_modulo.correr(codigo)) == [
+        ("formulaVan", "TypeError", [(fn("formulaVan"), 10)]),
+        ("formulaVan", "TypeError", [(fn("formulaVan"), 10)]),
+        ("funcionTirAproximacion", "TypeError", [(fn("funcionTirAproximacion"), 38)]),
+        ("tir", "TypeError", [(fn("tir"), 77)]),
+    ]
+
+
+# ---------------------------------------------------------------------------
+# Binding that succeeds, seen through formulaVan
+
+# Values that no mix-up of two parameters leaves unnoticed.
+VALORES = (150.0, 100.0, 0.02, 10.0, 0.25, 3.0)
+
+
+@pytest.mark.parametrize("tipo_de_clave", [str, unicode, no_internado, Nombre, NombreU, NombreOpaco, NombreOpacoU])
+@pytest.mark.parametrize("posicionales", range(7))
+def test_claves_enlazan_como_posicionales(posicionales, tipo_de_clave):
+    """Any split into positional arguments and keywords of any string kind
+    binds by the parameters' order, not the docstring's (which lists the
+    rate of return before the costs)."""
+    args = VALORES[:posicionales]
+    kwds = dict((tipo_de_clave(p), v) for p, v in zip(PARAMETROS["formulaVan"][posicionales:], VALORES[posicionales:]))
+    assert clave(rentabilidadMedidas.formulaVan(*args, **kwds)) == clave(referencia.formulaVan(*VALORES))
+
+
+@pytest.mark.parametrize("args, kwds", [
+    ((), {}),
+    ((), {"vidaUtil": 3.0}),
+    ((150.0,), {"vidaUtil": 3.0}),
+    ((150.0, 100.0), {u"tasaRetornoInversion": 0.25, "vidaUtil": 3.0}),
+    ((150.0, 100.0, 0.02, 10.0), {}),
+    ((150.0,), {}),
+])
+def test_parametros_omitidos_toman_su_valor_por_defecto(args, kwds):
+    assert clave(rentabilidadMedidas.formulaVan(*args, **kwds)) == clave(referencia.formulaVan(*args, **kwds))
+
+
+class Observador(object):
+    """An operand that records the other operand of its multiplications: as
+    the life it sees the costs, as the costs it sees the life, and as the
+    price rise (through the growth power it returns) the saving."""
+
+    def __init__(self):
+        self.vistos = []
+
+    def __add__(self, otro):  # life + 1: two years, 1 and 2
+        return 3
+
+    def __radd__(self, otro):  # 1 + price rise: the growth factor
+        return self
+
+    def __pow__(self, otro):  # the growth power
+        return self
+
+    def __mul__(self, otro):
+        self.vistos.append(otro)
+        return 0.0
+
+    __rmul__ = __mul__
+
+
+def test_valores_por_defecto_son_un_mismo_objeto():
+    """Every parameter left out is bound to one float 0.0 object, the same on
+    every call."""
+    vistos = []
+    for _ in range(2):
+        for kwds in [lambda t: dict(vidaUtil=t),
+                     lambda t: dict(costesMantenimientoAnual=t),
+                     lambda t: dict(tasaIncrementoPrecioEnergia=t, vidaUtil=2)]:
+            observador = Observador()
+            assert clave(rentabilidadMedidas.formulaVan(**kwds(observador))) == clave(0.0)
+            vistos += observador.vistos
+    assert len(vistos) == 8
+    assert len(set(map(id, vistos))) == 1
+    assert clave(vistos[0]) == clave(0.0)
+
+
+# ---------------------------------------------------------------------------
+# The traceback entry
+
+
+def _entrada(llamada):
+    """The traceback object of the module's entry for a failing call."""
+    try:
+        llamada()
+    except Exception:  # noqa: BLE001
+        tb = sys.exc_info()[2]
+    else:
+        raise AssertionError("the call did not fail")
+    while tb is not None and tb.tb_frame.f_code.co_filename != ARCHIVO:
+        tb = tb.tb_next
+    assert tb is not None
+    return tb
+
+
+def test_entrada_de_traza():
+    """The entry's frame runs in the module's globals; its code object names
+    the file, the function and the line, holds nothing else, and is the one
+    code object of that line for every failure."""
+    enlace = [_entrada(lambda: rentabilidadMedidas.formulaVan(*range(7))) for _ in range(2)]
+    suma = _entrada(lambda: rentabilidadMedidas.formulaVan(vidaUtil=None))
+    for tb, linea in [(enlace[0], 10), (enlace[1], 10), (suma, 31)]:
+        codigo = tb.tb_frame.f_code
+        assert tb.tb_lineno == linea
+        assert tb.tb_frame.f_globals is vars(rentabilidadMedidas)
+        assert (codigo.co_filename, codigo.co_name, codigo.co_firstlineno) == (ARCHIVO, fn("formulaVan"), linea)
+        assert (codigo.co_argcount, codigo.co_nlocals, codigo.co_varnames, codigo.co_code) == (0, 0, (), "")
+    assert enlace[0].tb_frame.f_code is enlace[1].tb_frame.f_code
+    assert suma.tb_frame.f_code is not enlace[0].tb_frame.f_code
+
+
+# ---------------------------------------------------------------------------
+# Reference counts
+
+
+@pytest.mark.parametrize("nombre, caso, args, kwds, mensaje", CASOS_DE_ERROR, ids=IDS_DE_ERROR)
+def test_sin_fugas_en_los_errores_de_enlace(nombre, caso, args, kwds, mensaje):
+    f = getattr(rentabilidadMedidas, nombre)
+    sin_fugas(lambda: f(*args, **kwds))
+
+
+@pytest.mark.parametrize("tipo_de_clave", [str, unicode, NombreOpaco, NombreOpacoU])
+@pytest.mark.parametrize("posicionales", [0, 2])
+@pytest.mark.parametrize("nombre", FUNCIONES)
+def test_sin_fugas_al_enlazar(nombre, posicionales, tipo_de_clave):
+    """Binding that succeeds, by position and by each kind of keyword; the
+    arguments are the defaults' values, so that every body returns or fails
+    at once."""
+    valores = {"formulaVan": (0.0,) * 6,
+               "funcionTirAproximacion": (0.0,) * 6 + (1.0, 0.1),
+               "tir": ([], 0.0, 0.0, [], [])}[nombre]
+    f = getattr(rentabilidadMedidas, nombre)
+    kwds = dict((tipo_de_clave(p), v) for p, v in zip(PARAMETROS[nombre][posicionales:], valores[posicionales:]))
+    sin_fugas(lambda: f(*valores[:posicionales], **kwds))
+    sin_fugas(lambda: f())

@@ -1,0 +1,316 @@
+# -*- coding: utf-8 -*-
+"""Import of rentabilidadMedidas: the interpreter version check, the import
+of NumPy and the cached builtins with their failures, the module's
+attributes and docstrings, and the import from inside a package tree.
+
+Whatever concerns the import itself runs in a new interpreter of the running
+kind; the build with the test hooks lets the version check read another
+version string."""
+import __builtin__
+import ast
+import os
+import re
+import shutil
+import subprocess
+import sys
+import textwrap
+import types
+
+import numpy
+import pytest
+
+import rentabilidadMedidas
+import variantes
+from apoyo import MODULO, fn
+
+AQUI = os.path.dirname(os.path.abspath(__file__))
+INIT = "init " + MODULO
+# What the host gives every module, and the attributes of a module whose
+# initialisation stopped before NumPy was imported.
+ATRIBUTOS_DEL_ANFITRION = ["__doc__", "__name__", "__package__"]
+ATRIBUTOS_TRAS_UN_FALLO = sorted(ATRIBUTOS_DEL_ANFITRION + ["__builtins__"])
+
+
+def correr(codigo, args=(), rutas=()):
+    """Runs ``codigo`` in a new interpreter of the running kind, with the
+    installed module and these helpers importable; returns (exit status,
+    stdout, stderr)."""
+    entorno = dict(os.environ)
+    entorno["PYTHONPATH"] = os.pathsep.join(list(rutas) + [AQUI])
+    entorno.pop("RM_VERSION_PRUEBA", None)
+    p = subprocess.Popen([sys.executable] + list(args) + ["-c", codigo], env=entorno, cwd=AQUI,
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    out, err = p.communicate()
+    return p.returncode, out, err
+
+
+def salida(rc, out, err):
+    """The value that the code printed last, as a repr of literals."""
+    assert rc == 0, err
+    return ast.literal_eval(out.strip().splitlines()[-1])
+
+
+def aviso(version):
+    return "compiletime version 2.7 of module '%s' does not match runtime version %s" % (MODULO, version)
+
+
+# ---------------------------------------------------------------------------
+# Version check
+
+CODIGO_AVISOS = textwrap.dedent("""\
+    import sys, warnings
+    import numpy
+    with warnings.catch_warnings(record=True) as avisos:
+        warnings.simplefilter("always")
+        import rentabilidadMedidas
+    print repr(([(a.category.__name__, str(a.message), a.filename == sys.argv[0], a.lineno) for a in avisos],
+                rentabilidadMedidas.formulaVan(150, 100, 0, 10, 1, 3)))
+    """)
+LINEA_DEL_IMPORT = 5
+
+
+@pytest.mark.parametrize("version, ejecutada", [
+    (None, None),  # the released build, which reads the interpreter's own version
+    ("2.7.18", None),
+    ("2.7", None),
+    ("2+7", None),  # only the first and the third characters take part
+    ("2.6.9", "2.6"),
+    ("3.7.1", "3.7"),
+])
+def test_comprobacion_de_version(version, ejecutada):
+    """A different version only warns, from the importing statement (stack
+    level 1), and the import goes on."""
+    if version is None:
+        resultado = correr(CODIGO_AVISOS)
+    else:
+        resultado = variantes.ejecutar("pruebas", CODIGO_AVISOS, env={"RM_VERSION_PRUEBA": version})
+    avisos, van = salida(*resultado)
+    if ejecutada is None:
+        assert avisos == []
+    else:
+        assert avisos == [("RuntimeWarning", aviso(ejecutada), True, LINEA_DEL_IMPORT)]
+    assert van == -93
+
+
+CODIGO_AVISO_COMO_ERROR = textwrap.dedent("""\
+    import sys
+    import numpy
+    import apoyo
+    try:
+        import rentabilidadMedidas
+    except Exception:
+        info = sys.exc_info()
+        print repr((info[0].__name__, str(info[1]), apoyo.entradas(info), "rentabilidadMedidas" in sys.modules))
+    else:
+        print repr("importado")
+    """)
+
+
+@pytest.mark.parametrize("version, ejecutada", [("2.6.9", "2.6"), ("3.7.1", "3.7")])
+def test_aviso_convertido_en_error_impide_la_importacion(version, ejecutada):
+    """With warnings turned into errors the warning is the import's
+    exception, raised before the module exists: no traceback entry of the
+    module and no module left behind."""
+    resultado = variantes.ejecutar("pruebas", CODIGO_AVISO_COMO_ERROR, env={"RM_VERSION_PRUEBA": version},
+                                   args=["-W", "error"])
+    assert salida(*resultado) == ("RuntimeWarning", aviso(ejecutada), [], False)
+
+
+def test_version_igual_con_avisos_como_errores():
+    resultado = variantes.ejecutar("pruebas", CODIGO_AVISO_COMO_ERROR, env={"RM_VERSION_PRUEBA": "2.7.18"},
+                                   args=["-W", "error"])
+    assert salida(*resultado) == "importado"
+
+
+# ---------------------------------------------------------------------------
+# Failures of the initialisation
+
+CODIGO_FALLO = textwrap.dedent("""\
+    import sys, traceback, __builtin__
+    import apoyo
+    {preparar}
+    try:
+        import rentabilidadMedidas
+    except Exception:
+        info = sys.exc_info()
+        {restaurar}
+        m = sys.modules.get("rentabilidadMedidas")
+        print repr((info[0].__name__, str(info[1]), apoyo.entradas(info),
+                    [nombre for _, _, nombre, _ in traceback.extract_tb(info[2])],
+                    sorted(vars(m)) if m is not None else None))
+    else:
+        print repr("importado")
+    """)
+
+
+def test_sin_numpy():
+    """NumPy's import error is the import's error, with the entry of the
+    initialisation at line 7 and none of the functions bound."""
+    codigo = CODIGO_FALLO.format(preparar='sys.modules["numpy"] = None', restaurar="pass")
+    assert salida(*correr(codigo)) == (
+        "ImportError", "No module named numpy", [(INIT, 7)], ["<module>", INIT], ATRIBUTOS_TRAS_UN_FALLO)
+
+
+def test_numpy_que_falla_al_importarse(tmpdir):
+    """Whatever NumPy's own import raises passes unchanged; NumPy's frames
+    lie inside the entry of the initialisation."""
+    tmpdir.mkdir("numpy").join("__init__.py").write('raise ValueError("numpy no disponible")\n')
+    codigo = CODIGO_FALLO.format(preparar="pass", restaurar="pass")
+    assert salida(*correr(codigo, rutas=[str(tmpdir)])) == (
+        "ValueError", "numpy no disponible", [(INIT, 7)], ["<module>", INIT, "<module>"], ATRIBUTOS_TRAS_UN_FALLO)
+
+
+@pytest.mark.parametrize("nombre, linea", [("range", 31), ("max", 90), ("zip", 92), ("sum", 96)])
+def test_falta_un_builtin(nombre, linea):
+    codigo = CODIGO_FALLO.format(preparar="guardado = __builtin__.%s; del __builtin__.%s" % (nombre, nombre),
+                                 restaurar="__builtin__.%s = guardado" % nombre)
+    assert salida(*correr(codigo)) == (
+        "NameError", "name '%s' is not defined" % nombre, [(INIT, linea)], ["<module>", INIT],
+        ATRIBUTOS_TRAS_UN_FALLO)
+
+
+def test_importacion_repetida_tras_un_fallo():
+    """An import that failed for want of range can be made again once range
+    is back; the new module's functions then report under their own names,
+    also at the lines (10 and 31) where the failed initialisation reported
+    its own."""
+    codigo = textwrap.dedent("""\
+        import sys, __builtin__
+        import apoyo
+        guardado = __builtin__.range
+        del __builtin__.range
+        try:
+            import rentabilidadMedidas
+        except NameError:
+            info = sys.exc_info()
+        __builtin__.range = guardado
+        primera = apoyo.entradas(info)
+        del sys.modules["rentabilidadMedidas"]
+        import rentabilidadMedidas
+        fallos = []
+        for kwds in [dict(vidaUtil=None), dict(tasa=1)]:
+            try:
+                rentabilidadMedidas.formulaVan(**kwds)
+            except TypeError:
+                fallos.append(apoyo.entradas(sys.exc_info()))
+        print repr((primera, fallos, rentabilidadMedidas.formulaVan(150, 100, 0, 10, 1, 3)))
+        """)
+    assert salida(*correr(codigo)) == (
+        [(INIT, 31)], [[(fn("formulaVan"), 31)], [(fn("formulaVan"), 10)]], -93)
+
+
+# ---------------------------------------------------------------------------
+# The module after a successful import
+
+DOC_FORMULA_VAN = (
+    "\n"
+    "    Metodo: formulaVan\n"
+    "\n"
+    "    ARGUMENTOS:\n"
+    "        inversionInicial: inversi\xc3\xb3n total. Suma de las inversiones de cada medida\n"
+    "        ahorroEconomicoAnual: ahorro economico anual que supone el conjuntoMM\n"
+    "        tasaIncrementoPrecioEnergia: tasa del incremento de cada combustible\n"
+    "        tasaRetornoInversion: tasa de retorno de la inversi\xc3\xb3n\n"
+    "        costesMantenimientoAnual: gastos totales de mantenimiento que supone el nuevo conjunto de medidas\n"
+    "        vidaUtil: vida util estimada\n"
+    "    Escribimos esta en lugar de poner la de Vum para no calcular todas las veces la vida m\xc3\xa1s longeva,"
+    " etc...\n"
+    "    "
+)
+DOC_FUNCION_TIR_APROXIMACION = (
+    "\n"
+    "    funcionTirAproximacion\n"
+    "    Devuelve el tir que da el van+ y el van- m\xc3\xa1s cerca de cero, con el step que le hemos pasado.\n"
+    "    "
+)
+DOC_TIR = (
+    "\n"
+    "    Devuelve el tir en tanto por uno\n"
+    "    Funcion funcionTirAproximacion hace iteracion de calculo del van con los tir que le pasamos,\n"
+    "    y distintos step.\n"
+    "    Se llama tres veces, uno para step de 1%, 0.1% y 0.01%\n"
+    "    Una vez nos hemos acercado a un error del 0.0% se interpola entre el que da el van + y el van -\n"
+    "    "
+)
+
+
+def test_atributos_del_modulo():
+    assert sorted(vars(rentabilidadMedidas)) == sorted(ATRIBUTOS_DEL_ANFITRION + [
+        "__builtins__", "__file__", "numpy", "formulaVan", "funcionTirAproximacion", "tir", "__test__"])
+    assert rentabilidadMedidas.__name__ == "rentabilidadMedidas"
+    assert rentabilidadMedidas.__builtins__ is __builtin__
+    assert rentabilidadMedidas.numpy is numpy
+    assert type(rentabilidadMedidas.__test__) is dict and rentabilidadMedidas.__test__ == {}
+
+
+def test_docstring_del_modulo():
+    doc = rentabilidadMedidas.__doc__
+    assert type(doc) is str
+    assert re.match(r"\nCreated on 16 de oct\. de 2017\n\n[^\n]*\S[^\n]*\n\Z", doc), doc
+
+
+@pytest.mark.parametrize("nombre, doc", [
+    ("formulaVan", DOC_FORMULA_VAN),
+    ("funcionTirAproximacion", DOC_FUNCION_TIR_APROXIMACION),
+    ("tir", DOC_TIR),
+])
+def test_funciones_del_modulo(nombre, doc):
+    f = getattr(rentabilidadMedidas, nombre)
+    assert type(f) is types.BuiltinFunctionType
+    assert f.__name__ == nombre
+    assert type(f.__module__) is str and f.__module__ == MODULO
+    assert f.__self__ is None
+    assert type(f.__doc__) is str and f.__doc__ == doc
+
+
+def test_range_reasignado_tras_importar_no_cambia_nada():
+    """formulaVan calls the range cached at import, whatever the builtins and
+    the module's globals bind to that name later."""
+    def falso(*args):
+        raise AssertionError("range looked up again")
+
+    original = __builtin__.range
+    __builtin__.range = falso
+    rentabilidadMedidas.range = falso
+    try:
+        van = rentabilidadMedidas.formulaVan(150, 100, 0, 10, 1, 3)
+    finally:
+        __builtin__.range = original
+        del rentabilidadMedidas.range
+    assert van == -93
+
+
+# ---------------------------------------------------------------------------
+# Import from inside a package tree
+
+
+@pytest.mark.parametrize("numpy_del_paquete", [False, True])
+def test_importacion_desde_un_paquete(tmpdir, numpy_del_paquete):
+    """Copied into pyx/Trama/librerias/interfazVum_v23415/, the module imports
+    under its qualified name and works there.  NumPy is imported as a plain
+    import statement of that package would: a numpy module of the package
+    itself comes first."""
+    carpeta = tmpdir
+    for parte in MODULO.split(".")[:-1]:
+        carpeta = carpeta.mkdir(parte)
+        carpeta.join("__init__.py").write("")
+    biblioteca = rentabilidadMedidas.__file__
+    shutil.copy(biblioteca, str(carpeta.join(os.path.basename(biblioteca))))
+    if numpy_del_paquete:
+        carpeta.join("numpy.py").write("")
+    codigo = textwrap.dedent("""\
+        import os, sys
+        import apoyo
+        import pyx.Trama.librerias.interfazVum_v23415.rentabilidadMedidas as m
+        try:
+            m.formulaVan(vidaUtil=None)
+        except TypeError:
+            fallo = apoyo.entradas(sys.exc_info())
+        print repr((m.__name__, os.path.realpath(os.path.dirname(m.__file__)), m.numpy.__name__,
+                    m.formulaVan(150, 100, 0, 10, 1, 3), m.formulaVan.__module__, fallo,
+                    "rentabilidadMedidas" in sys.modules))
+        """)
+    paquete = MODULO.rsplit(".", 1)[0]
+    assert salida(*correr(codigo, rutas=[str(tmpdir)])) == (
+        MODULO, os.path.realpath(str(carpeta)), paquete + ".numpy" if numpy_del_paquete else "numpy",
+        -93, MODULO, [(fn("formulaVan"), 31)], False)

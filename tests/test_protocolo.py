@@ -1,0 +1,544 @@
+# -*- coding: utf-8 -*-
+"""The object operations that the bodies share, seen through the public
+functions: looking up a module global, calling an object (the recursion
+limit included), testing truth, walking a loop and ending it, and unpacking
+a result into two names."""
+import __builtin__
+import functools
+import sys
+
+import numpy
+import pytest
+
+import rentabilidadMedidas as rm
+from apoyo import entradas, fn, sin_fugas
+from dobles import (RECURSION, SEIS, Guion, Lanza, Lector, NumpyFalso, en_el_limite, fallo_al_limite,
+                    rebajar_limite)
+
+FTA = fn("funcionTirAproximacion")
+TIR = fn("tir")
+
+
+def fallo(llamada):
+    """The ``sys.exc_info()`` of what ``llamada()`` raises, old-style
+    instances included."""
+    try:
+        llamada()
+    except:  # noqa: E722 - an old-style instance is no Exception
+        return sys.exc_info()
+    pytest.fail("the call did not fail")
+
+
+class FinPropio(StopIteration):
+    """A StopIteration of one's own."""
+
+
+class Antigua:
+    """An old-style class: its instances can be raised, and it is no
+    subclass of StopIteration."""
+
+
+def _tir_de_una_medida():
+    return rm.tir([1], 1.0, 0.0, [0], [1])
+
+
+# name, stand-in maker, its call count, the call that reaches the name, the
+# entry of the NameError when the name is bound nowhere
+GLOBALES = [
+    ("numpy", lambda: NumpyFalso(lambda *args: []), lambda doble: doble.veces, rm.funcionTirAproximacion,
+     (FTA, 52)),
+    ("formulaVan", lambda: Guion(-1.0), lambda doble: len(doble.llamadas), rm.funcionTirAproximacion, (FTA, 53)),
+    ("funcionTirAproximacion", lambda: Guion((None, None)), lambda doble: len(doble.llamadas), _tir_de_una_medida,
+     (TIR, 98)),
+]
+
+
+@pytest.mark.parametrize("nombre, doble, veces, llamada, entrada", GLOBALES, ids=[g[0] for g in GLOBALES])
+def test_global_del_modulo_luego_builtin_luego_nameerror(monkeypatch, nombre, doble, veces, llamada, entrada):
+    del_modulo, builtin = doble(), doble()
+    monkeypatch.setattr(rm, nombre, del_modulo)
+    monkeypatch.setattr(__builtin__, nombre, builtin, raising=False)
+    llamada()
+    assert (veces(del_modulo), veces(builtin)) == (1, 0)
+    monkeypatch.delattr(rm, nombre)
+    llamada()
+    assert (veces(del_modulo), veces(builtin)) == (1, 1)
+    monkeypatch.delattr(__builtin__, nombre)
+    with pytest.raises(NameError) as excinfo:
+        llamada()
+    assert str(excinfo.value) == "name '%s' is not defined" % nombre
+    assert entradas(excinfo) == [entrada]
+    sin_fugas(llamada)
+
+
+class Metodos(object):
+    def __init__(self):
+        self.claves = []
+
+    def van(self, **kwds):
+        self.claves.append(kwds)
+        return -1.0
+
+
+class MetodosAntiguos:
+    def __init__(self):
+        self.claves = []
+
+    def __call__(self, **kwds):
+        self.claves.append(kwds)
+        return -1.0
+
+
+def _funcion():
+    claves = []
+
+    def van(**kwds):
+        claves.append(kwds)
+        return -1.0
+    return van, lambda: claves
+
+
+def _funcion_con_nombres():
+    claves = []
+
+    def van(vidaUtil, tasaRetornoInversion, costesMantenimientoAnual, tasaIncrementoPrecioEnergia,
+            ahorroEconomicoAnual, inversionInicial):
+        claves.append({"vidaUtil": vidaUtil, "tasaRetornoInversion": tasaRetornoInversion,
+                       "costesMantenimientoAnual": costesMantenimientoAnual,
+                       "tasaIncrementoPrecioEnergia": tasaIncrementoPrecioEnergia,
+                       "ahorroEconomicoAnual": ahorroEconomicoAnual, "inversionInicial": inversionInicial})
+        return -1.0
+    return van, lambda: claves
+
+
+def _parcial():
+    van, claves = _funcion()
+    return functools.partial(van), claves
+
+
+def _metodo():
+    objeto = Metodos()
+    return objeto.van, lambda: objeto.claves
+
+
+def _instancia():
+    guion = Guion(-1.0)
+    return guion, lambda: guion.claves
+
+
+def _instancia_antigua():
+    objeto = MetodosAntiguos()
+    return objeto, lambda: objeto.claves
+
+
+# each maker gives the callable and a function that gives the keywords of
+# its calls
+LLAMABLES = [
+    ("funcion", _funcion),
+    ("funcion con los seis nombres en otro orden", _funcion_con_nombres),
+    ("metodo ligado", _metodo),
+    ("instancia con __call__", _instancia),
+    ("instancia antigua con __call__", _instancia_antigua),
+    ("functools.partial", _parcial),
+]
+
+
+@pytest.mark.parametrize("hacer", [c[1] for c in LLAMABLES], ids=[c[0] for c in LLAMABLES])
+def test_cualquier_llamable_recibe_los_seis_argumentos_por_nombre(monkeypatch, hacer):
+    llamable, claves = hacer()
+    monkeypatch.setattr(rm, "formulaVan", llamable)
+    montos = [object() for _ in range(5)]
+    inicio = numpy.float64(0.5)
+    par = rm.funcionTirAproximacion(*(montos + [inicio, 0.75, 0.125]))
+    [kwds] = claves()
+    assert set(kwds) == SEIS
+    nombres = ("inversionInicial", "ahorroEconomicoAnual", "tasaIncrementoPrecioEnergia", "costesMantenimientoAnual",
+               "vidaUtil")
+    assert all(kwds[nombre] is monto for nombre, monto in zip(nombres, montos))
+    assert kwds["tasaRetornoInversion"] == 0.5
+    assert par[0] is inicio and par[1] is kwds["tasaRetornoInversion"]
+
+
+# The recursion limit.  At the deepest frame that Python can enter, the
+# first call that each function makes (numpy.arange, max) goes past it.
+@pytest.mark.parametrize("funcion, kwds, entrada", [
+    (rm.funcionTirAproximacion, {}, (FTA, 52)),
+    (rm.tir, {"arrayVidaUtil": [1]}, (TIR, 90)),
+], ids=["funcionTirAproximacion", "tir"])
+def test_primera_llamada_en_el_limite_de_recursion(funcion, kwds, entrada):
+    info = en_el_limite(funcion, **kwds)
+    assert info is not None
+    assert info[0] is RuntimeError
+    assert str(info[1]) == RECURSION
+    assert entradas(info) == [entrada]
+
+
+def _arange_que_rebaja(*args):
+    rebajar_limite()
+    return [0.5]
+
+
+def _costes_que_rebajan():
+    yield 0
+    rebajar_limite()
+
+
+class TasaQueRebaja(float):
+    """An upper rate whose test against None lowers the recursion limit:
+    the next call of tir is the evaluation of formulaVan."""
+
+    def __ne__(self, otro):
+        rebajar_limite()
+        return True
+
+
+def _van_de_python(**kwds):
+    return -1.0
+
+
+# The calls of formulaVan and funcionTirAproximacion, whatever kind of
+# callable is bound, go through the same recursion check: a stand-in that
+# the module has just called lowers the limit, and the module's next call
+# fails before its callee runs.
+def _busqueda(formulaVan):
+    def preparar(mp):
+        mp.setattr(rm, "numpy", NumpyFalso(_arange_que_rebaja))
+        if formulaVan is not None:
+            mp.setattr(rm, "formulaVan", formulaVan)
+        return lambda: rm.funcionTirAproximacion()
+    return preparar
+
+
+def _primera_pasada(pasada):
+    def preparar(mp):
+        if pasada is not None:
+            mp.setattr(rm, "funcionTirAproximacion", pasada)
+        return lambda: rm.tir([1], 1.0, 0.0, _costes_que_rebajan(), [1])
+    return preparar
+
+
+def _extremo_inferior(formulaVan):
+    def preparar(mp):
+        pasadas = Guion((0.1, 0.2), (0.1, 0.11), (0.1, TasaQueRebaja(0.101)))
+        mp.setattr(rm, "funcionTirAproximacion", pasadas)
+        if formulaVan is not None:
+            mp.setattr(rm, "formulaVan", formulaVan)
+
+        def llamar():
+            pasadas.de_nuevo()
+            return rm.tir([1], 1.0, 0.0, [0], [1])
+        return llamar
+    return preparar
+
+
+LIMITES = [
+    ("formulaVan del modulo en la busqueda", _busqueda(None), (FTA, 53)),
+    ("funcion de Python en la busqueda", _busqueda(_van_de_python), (FTA, 53)),
+    ("metodo ligado en la busqueda", _busqueda(Metodos().van), (FTA, 53)),
+    ("funcionTirAproximacion del modulo", _primera_pasada(None), (TIR, 98)),
+    ("funcion de Python como pasada", _primera_pasada(lambda **kwds: (None, None)), (TIR, 98)),
+    ("formulaVan del modulo en el extremo", _extremo_inferior(None), (TIR, 131)),
+    ("funcion de Python en el extremo", _extremo_inferior(_van_de_python), (TIR, 131)),
+]
+
+
+@pytest.mark.parametrize("preparar, entrada", [c[1:] for c in LIMITES], ids=[c[0] for c in LIMITES])
+def test_llamada_en_el_limite_de_recursion(monkeypatch, preparar, entrada):
+    info = fallo_al_limite(preparar(monkeypatch))
+    assert info[0] is RuntimeError
+    assert str(info[1]) == RECURSION
+    assert entradas(info) == [entrada]
+
+
+class Verdad(object):
+    """An object whose truth is ``valor``, whatever ``valor`` is."""
+
+    def __init__(self, valor):
+        self.valor = valor
+
+    def __nonzero__(self):
+        return self.valor
+
+
+class Comparado(object):
+    """A net present value whose comparisons with zero give the objects it
+    was made with."""
+
+    def __init__(self, mayor, menor):
+        self.mayor = mayor
+        self.menor = menor
+
+    def __gt__(self, otro):
+        return self.mayor
+
+    def __lt__(self, otro):
+        return self.menor
+
+
+VERDADES = [
+    ("listas", [0], []),
+    ("cadenas", "si", ""),
+    ("enteros largos", 2L, 0L),
+    ("booleanos de NumPy", numpy.bool_(True), numpy.bool_(False)),
+    ("arrays de un valor", numpy.array([1.0]), numpy.array([0.0])),
+    ("__nonzero__", Verdad(True), Verdad(0)),
+]
+
+
+@pytest.mark.parametrize("cierto, falso", [v[1:] for v in VERDADES], ids=[v[0] for v in VERDADES])
+def test_los_resultados_de_comparar_se_prueban_como_verdad(monkeypatch, cierto, falso):
+    guion = Guion(Comparado(cierto, falso), Comparado(falso, falso), Comparado(falso, cierto))
+    monkeypatch.setattr(rm, "formulaVan", guion)
+    par = rm.funcionTirAproximacion()
+    tasas = [kwds["tasaRetornoInversion"] for kwds in guion.claves]
+    assert len(tasas) == 3
+    assert par[0] is tasas[0] and par[1] is tasas[2]
+
+
+@pytest.mark.parametrize("comparado, linea", [
+    (Comparado(Verdad("x"), False), 60),
+    (Comparado(False, Verdad("x")), 63),
+], ids=["mayor", "menor"])
+def test_prueba_de_verdad_que_falla(monkeypatch, comparado, linea):
+    monkeypatch.setattr(rm, "formulaVan", lambda **kwds: comparado)
+    with pytest.raises(TypeError) as excinfo:
+        rm.funcionTirAproximacion()
+    assert str(excinfo.value) == "__nonzero__ should return bool or int, returned str"
+    assert entradas(excinfo) == [(FTA, linea)]
+    sin_fugas(rm.funcionTirAproximacion)
+
+
+class ListaPropia(list):
+    """A list whose iteration is not its items."""
+
+    def __iter__(self):
+        return iter(["propia", "de", "la", "subclase"])
+
+
+class TuplaPropia(tuple):
+    """A tuple whose iteration is not its items."""
+
+    def __iter__(self):
+        return iter(["propia"])
+
+
+def _generador():
+    yield 1
+    yield 2
+
+
+# what arange hands back, the rates that formulaVan then receives
+RECORRIDOS = [
+    ("lista", lambda: [1, 2, 3], [1, 2, 3]),
+    ("tupla", lambda: (1, 2), [1, 2]),
+    ("subclase de lista", lambda: ListaPropia([1, 2]), ["propia", "de", "la", "subclase"]),
+    ("subclase de tupla", lambda: TuplaPropia((1, 2)), ["propia"]),
+    ("generador", _generador, [1, 2]),
+    ("xrange", lambda: xrange(3), [0, 1, 2]),
+    ("array de NumPy", lambda: numpy.array([1.5, 2.5]), [1.5, 2.5]),
+    ("fin con StopIteration", lambda: Lector(1, 2, Lanza(StopIteration)), [1, 2]),
+    ("fin con una subclase de StopIteration", lambda: Lector(1, Lanza(FinPropio)), [1]),
+    ("fin con una instancia de la subclase", lambda: Lector(1, 2, Lanza(FinPropio("fin"))), [1, 2]),
+]
+
+
+@pytest.mark.parametrize("fabrica, tasas", [r[1:] for r in RECORRIDOS], ids=[r[0] for r in RECORRIDOS])
+def test_recorrido_de_lo_que_da_arange(monkeypatch, fabrica, tasas):
+    guion = Guion(*([1.0] * 10))
+    monkeypatch.setattr(rm, "formulaVan", guion)
+    monkeypatch.setattr(rm, "numpy", NumpyFalso(lambda *args: fabrica()))
+    assert rm.funcionTirAproximacion() == (None, None)
+    assert [kwds["tasaRetornoInversion"] for kwds in guion.claves] == tasas
+
+    def llamar():
+        guion.de_nuevo()
+        rm.funcionTirAproximacion()
+    sin_fugas(llamar)
+
+
+@pytest.mark.parametrize("inicial, cambio, tasas", [
+    ([1], lambda lista, tasa: tasa < 4 and lista.append(tasa + 1), [1, 2, 3, 4]),
+    ([1, 2, 3, 4, 5], lambda lista, tasa: lista.pop(), [1, 2, 3]),
+], ids=["crece", "mengua"])
+def test_una_lista_que_cambia_durante_el_recorrido_se_sigue(monkeypatch, inicial, cambio, tasas):
+    lista = list(inicial)
+    vistas = []
+
+    def van(**kwds):
+        vistas.append(kwds["tasaRetornoInversion"])
+        cambio(lista, kwds["tasaRetornoInversion"])
+        return 1.0
+
+    monkeypatch.setattr(rm, "formulaVan", van)
+    monkeypatch.setattr(rm, "numpy", NumpyFalso(lambda *args: lista))
+    assert rm.funcionTirAproximacion() == (None, None)
+    assert vistas == tasas
+
+
+class IterSinIterador(object):
+    def __iter__(self):
+        return 5
+
+
+class IterQueFalla(object):
+    def __iter__(self):
+        raise KeyError("iter")
+
+
+ANTIGUA = Antigua()
+
+# what arange hands back, what the search then raises, its message (None:
+# the very instance raised), the rates evaluated before it
+RECORRIDOS_FALLIDOS = [
+    ("instancia antigua", lambda: Lector(1, Lanza(ANTIGUA)), Antigua, None, [1]),
+    ("clase antigua", lambda: Lector(1, 2, Lanza(Antigua)), Antigua, None, [1, 2]),
+    ("otra excepcion a medias", lambda: Lector(1, Lanza(LookupError("a medias"))), LookupError, "a medias", [1]),
+    ("__iter__ que falla", IterQueFalla, KeyError, "'iter'", []),
+    ("__iter__ que no da un iterador", IterSinIterador, TypeError, "iter() returned non-iterator of type 'int'",
+     []),
+    ("ni lista ni iterable", lambda: None, TypeError, "'NoneType' object is not iterable", []),
+]
+
+
+@pytest.mark.parametrize("fabrica, tipo, mensaje, tasas", [r[1:] for r in RECORRIDOS_FALLIDOS],
+                         ids=[r[0] for r in RECORRIDOS_FALLIDOS])
+def test_recorrido_que_falla(monkeypatch, fabrica, tipo, mensaje, tasas):
+    guion = Guion(*([1.0] * 10))
+    monkeypatch.setattr(rm, "formulaVan", guion)
+    monkeypatch.setattr(rm, "numpy", NumpyFalso(lambda *args: fabrica()))
+    info = fallo(rm.funcionTirAproximacion)
+    assert info[0] is tipo
+    if mensaje is None:
+        assert isinstance(info[1], Antigua)
+    else:
+        assert str(info[1]) == mensaje
+    assert entradas(info) == [(FTA, 52)]
+    assert [kwds["tasaRetornoInversion"] for kwds in guion.claves] == tasas
+
+    def llamar():
+        guion.de_nuevo()
+        rm.funcionTirAproximacion()
+    sin_fugas(llamar)
+
+
+def test_la_instancia_antigua_llega_tal_cual(monkeypatch):
+    monkeypatch.setattr(rm, "formulaVan", lambda **kwds: 1.0)
+    monkeypatch.setattr(rm, "numpy", NumpyFalso(lambda *args: Lector(Lanza(ANTIGUA))))
+    assert fallo(rm.funcionTirAproximacion)[1] is ANTIGUA
+
+
+class TuplaDeDos(tuple):
+    """A tuple of any length that unpacks through its iterator into two
+    Nones."""
+
+    def __iter__(self):
+        return iter((None, None))
+
+
+class ListaDeDos(list):
+    def __iter__(self):
+        return iter((None, None))
+
+
+MUCHOS = "too many values to unpack (expected 2)"
+UNO = "need more than 1 value to unpack"
+NINGUNO = "need more than 0 values to unpack"
+
+# what the first pass hands back; what unpacking it raises (None: it gives
+# two Nones, so tir returns None) and its message; the reads of the iterator
+DESEMPAQUES = [
+    ("tupla de tres", lambda: (1, 2, 3), ValueError, MUCHOS, None),
+    ("lista de tres", lambda: [1, 2, 3], ValueError, MUCHOS, None),
+    ("tupla de uno", lambda: (5,), ValueError, UNO, None),
+    ("lista de uno", lambda: [5], ValueError, UNO, None),
+    ("tupla vacia", lambda: (), ValueError, NINGUNO, None),
+    ("lista vacia", lambda: [], ValueError, NINGUNO, None),
+    ("iterador de tres", lambda: Lector(None, None, None), ValueError, MUCHOS, 3),
+    ("iterador de uno", lambda: Lector(5), ValueError, UNO, 2),
+    ("iterador vacio", lambda: Lector(), ValueError, NINGUNO, 1),
+    ("subclase de StopIteration en el segundo", lambda: Lector(None, Lanza(FinPropio)), ValueError, UNO, 2),
+    ("subclase de StopIteration tras el segundo", lambda: Lector(None, None, Lanza(FinPropio)), None, None, 3),
+    ("otra excepcion en el primero", lambda: Lector(Lanza(KeyError("primero"))), KeyError, "'primero'", 1),
+    ("otra excepcion tras el segundo", lambda: Lector(None, None, Lanza(KeyError("fin"))), KeyError, "'fin'", 3),
+    ("clase antigua tras el segundo", lambda: Lector(None, None, Lanza(ANTIGUA)), Antigua, None, 3),
+    ("subclase de tupla", lambda: TuplaDeDos((1, 2, 3)), None, None, None),
+    ("subclase de lista", lambda: ListaDeDos([1]), None, None, None),
+    ("entero", lambda: 5, TypeError, "'int' object is not iterable", None),
+    ("None", lambda: None, TypeError, "'NoneType' object is not iterable", None),
+]
+
+
+@pytest.mark.parametrize("fabrica, tipo, mensaje, lecturas", [d[1:] for d in DESEMPAQUES],
+                         ids=[d[0] for d in DESEMPAQUES])
+def test_desempaquetado_en_dos(monkeypatch, fabrica, tipo, mensaje, lecturas):
+    hechos = []
+
+    def pasada(**kwds):
+        hechos.append(fabrica())
+        return hechos[-1]
+
+    monkeypatch.setattr(rm, "funcionTirAproximacion", pasada)
+    if tipo is None:
+        assert _tir_de_una_medida() is None
+    else:
+        info = fallo(_tir_de_una_medida)
+        assert info[0] is tipo
+        if mensaje is None:
+            assert info[1] is ANTIGUA
+        else:
+            assert str(info[1]) == mensaje
+        assert entradas(info) == [(TIR, 98)]
+    if lecturas is not None:
+        assert hechos[0].leidos == lecturas
+
+    def llamar():
+        del hechos[:]
+        _tir_de_una_medida()
+    sin_fugas(llamar)
+
+
+def test_un_generador_de_tres_se_lee_entero(monkeypatch):
+    leidos = []
+
+    def tres():
+        for valor in (1, 2, 3):
+            leidos.append(valor)
+            yield valor
+
+    monkeypatch.setattr(rm, "funcionTirAproximacion", lambda **kwds: tres())
+    with pytest.raises(ValueError) as excinfo:
+        _tir_de_una_medida()
+    assert str(excinfo.value) == MUCHOS
+    assert leidos == [1, 2, 3]
+
+
+@pytest.mark.parametrize("previas, linea", [
+    (((0.1, 0.2),), 108),
+    (((0.1, 0.2), (0.1, 0.11)), 122),
+], ids=["segunda pasada", "tercera pasada"])
+def test_desempaquetado_de_las_otras_pasadas(monkeypatch, previas, linea):
+    pasadas = Guion(*(previas + ((1, 2, 3),)))
+    monkeypatch.setattr(rm, "funcionTirAproximacion", pasadas)
+    with pytest.raises(ValueError) as excinfo:
+        _tir_de_una_medida()
+    assert str(excinfo.value) == MUCHOS
+    assert entradas(excinfo) == [(TIR, linea)]
+
+    def llamar():
+        pasadas.de_nuevo()
+        _tir_de_una_medida()
+    sin_fugas(llamar)
+
+
+@pytest.mark.parametrize("preparar", [c[1] for c in LIMITES], ids=[c[0] for c in LIMITES])
+def test_sin_fugas_en_el_limite_de_recursion(monkeypatch, preparar):
+    llamada = preparar(monkeypatch)
+    sin_fugas(lambda: fallo_al_limite(llamada))
+
+
+@pytest.mark.parametrize("funcion, kwds", [
+    (rm.funcionTirAproximacion, {}),
+    (rm.tir, {"arrayVidaUtil": [1]}),
+], ids=["funcionTirAproximacion", "tir"])
+def test_sin_fugas_en_la_primera_llamada_en_el_limite(funcion, kwds):
+    sin_fugas(lambda: en_el_limite(funcion, **kwds))
