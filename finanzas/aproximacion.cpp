@@ -17,6 +17,8 @@
 
 namespace {
 
+PyObject* calcularAproximacion(PyObject* const p[]);
+
 const Firma kFirma = {
     "funcionTirAproximacion",
     MODULO_CUALIFICADO ".funcionTirAproximacion",
@@ -26,10 +28,14 @@ const Firma kFirma = {
      &estado.nombre.tasaIncrementoPrecioEnergia, &estado.nombre.costesMantenimientoAnual,
      &estado.nombre.vidaUtil, &estado.nombre.tasaInicial, &estado.nombre.tasaFinal,
      &estado.nombre.step},
+    {&estado.cero, &estado.cero, &estado.cero, &estado.cero, &estado.cero, &estado.cero,
+     &estado.uno, &estado.decima},
+    calcularAproximacion,
+    &defFuncionTirAproximacion,
 };
 
 /// The body of funcionTirAproximacion, on bound parameters.
-PyObject* calcularAproximacion(PyObject* const p[8]) {
+PyObject* calcularAproximacion(PyObject* const p[]) {
     PyObject* const inversionInicial = p[0];
     PyObject* const ahorroEconomicoAnual = p[1];
     PyObject* const tasaIncrementoPrecioEnergia = p[2];
@@ -102,31 +108,14 @@ error:
     return donde.fallo(kFirma);
 }
 
-PyObject* funcionTirAproximacion(PyObject*, PyObject* args, PyObject* kwds) {
-    PyObject* p[8] = {estado.cero, estado.cero, estado.cero, estado.cero,
-                      estado.cero, estado.cero, estado.uno,  estado.decima};
-    if (!enlazar(kFirma, args, kwds, p)) return nullptr;
-    return calcularAproximacion(p);
-}
-
 }  // namespace
 
 Ref llamarFuncionTirAproximacion(PyObject* funcion, PyObject* const argumentos[8]) {
-    // As for formulaVan: the module's own function straight to its body,
-    // inside the generic call's recursion check.
-    if (rutasRapidas && esPropia(funcion, defFuncionTirAproximacion)) {
-        if (Py_EnterRecursiveCall(" while calling a Python object")) return Ref();
-        Ref r = Ref::steal(calcularAproximacion(argumentos));
-        Py_LeaveRecursiveCall();
-        return r;
-    }
-    Ref kw = palabrasClave(kFirma, argumentos);
-    if (!kw) return kw;
-    return llamar(funcion, estado.tuplaVacia, kw.get());
+    return llamarPorClave(funcion, kFirma, argumentos);
 }
 
 PyMethodDef defFuncionTirAproximacion = {
-    "funcionTirAproximacion", conPalabrasClave<funcionTirAproximacion>(),
+    "funcionTirAproximacion", entradaConClaves<kFirma>(),
     METH_VARARGS | METH_KEYWORDS,
     "\n"
     "    funcionTirAproximacion\n"

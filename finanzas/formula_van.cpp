@@ -19,6 +19,8 @@
 
 namespace {
 
+PyObject* calcularVan(PyObject* const p[]);
+
 const Firma kFirma = {
     "formulaVan",
     MODULO_CUALIFICADO ".formulaVan",
@@ -27,6 +29,9 @@ const Firma kFirma = {
     {&estado.nombre.inversionInicial, &estado.nombre.ahorroEconomicoAnual,
      &estado.nombre.tasaIncrementoPrecioEnergia, &estado.nombre.costesMantenimientoAnual,
      &estado.nombre.tasaRetornoInversion, &estado.nombre.vidaUtil},
+    {&estado.cero, &estado.cero, &estado.cero, &estado.cero, &estado.cero, &estado.cero},
+    calcularVan,
+    &defFormulaVan,
 };
 
 /// Beyond this many years the generic route runs, which builds the list of
@@ -131,7 +136,7 @@ bool valorEnDobles(PyObject* inversion, const SumaEnDobles& ahorros, PyObject* c
 }
 
 /// The body of formulaVan, on bound parameters.
-PyObject* calcularVan(PyObject* const p[6]) {
+PyObject* calcularVan(PyObject* const p[]) {
     PyObject* const inversionInicial = p[0];
     PyObject* const ahorroEconomicoAnual = p[1];
     PyObject* const tasaIncrementoPrecioEnergia = p[2];
@@ -247,31 +252,14 @@ error:
     return donde.fallo(kFirma);
 }
 
-PyObject* formulaVan(PyObject*, PyObject* args, PyObject* kwds) {
-    PyObject* p[6] = {estado.cero, estado.cero, estado.cero, estado.cero, estado.cero, estado.cero};
-    if (!enlazar(kFirma, args, kwds, p)) return nullptr;
-    return calcularVan(p);
-}
-
 }  // namespace
 
 Ref llamarFormulaVan(PyObject* funcion, PyObject* const argumentos[6]) {
-    // The module's own function runs its body straight away, inside the
-    // generic call's recursion check; anything else is called generically
-    // with every argument by keyword.
-    if (rutasRapidas && esPropia(funcion, defFormulaVan)) {
-        if (Py_EnterRecursiveCall(" while calling a Python object")) return Ref();
-        Ref r = Ref::steal(calcularVan(argumentos));
-        Py_LeaveRecursiveCall();
-        return r;
-    }
-    Ref kw = palabrasClave(kFirma, argumentos);
-    if (!kw) return kw;
-    return llamar(funcion, estado.tuplaVacia, kw.get());
+    return llamarPorClave(funcion, kFirma, argumentos);
 }
 
 PyMethodDef defFormulaVan = {
-    "formulaVan", conPalabrasClave<formulaVan>(), METH_VARARGS | METH_KEYWORDS,
+    "formulaVan", entradaConClaves<kFirma>(), METH_VARARGS | METH_KEYWORDS,
     "\n"
     "    Metodo: formulaVan\n"
     "\n"

@@ -22,6 +22,8 @@
 
 namespace {
 
+PyObject* calcularTir(PyObject* const p[]);
+
 const Firma kFirma = {
     "tir",
     MODULO_CUALIFICADO ".tir",
@@ -30,6 +32,10 @@ const Firma kFirma = {
     {&estado.nombre.arrayInversionInicial, &estado.nombre.ahorroEconomicoAnual,
      &estado.nombre.tasaIncrementoPrecioEnergia, &estado.nombre.arrayCostesMantenimientoAnual,
      &estado.nombre.arrayVidaUtil},
+    {&estado.listaInversion, &estado.ceroAhorro, &estado.cero, &estado.listaCostes,
+     &estado.listaVida},
+    calcularTir,
+    &defTir,
 };
 
 /// The totals that every pass and every evaluation passes on.
@@ -71,10 +77,33 @@ int hayHorquilla(PyObject* a, PyObject* b) {
     return comparar(b, Py_None, Py_NE);
 }
 
-PyObject* tir(PyObject*, PyObject* args, PyObject* kwds) {
-    PyObject* p[5] = {estado.listaInversion, estado.ceroAhorro, estado.cero, estado.listaCostes,
-                      estado.listaVida};
-    if (!enlazar(kFirma, args, kwds, p)) return nullptr;
+/// How a narrowing pass ended.
+enum class Estrechado { horquilla, ninguna, falloPasada, falloPrueba };
+
+/// A narrowing pass inside (a, b) with `step`, its bracket into (tasaA,
+/// tasaB).  When it finds none although a < b, the sign change lies between
+/// its last candidate and b: the pass is made once more up to b + step.  A
+/// failure of the pass, of the a < b test or of the addition is
+/// `falloPasada`; of the test of its bracket, `falloPrueba`.
+Estrechado estrechar(const Totales& t, PyObject* a, PyObject* b, PyObject* step, Ref& tasaA,
+                     Ref& tasaB) {
+    if (!desempaquetar(pasada(t, a, b, step), tasaA, tasaB)) return Estrechado::falloPasada;
+    int hay = hayHorquilla(tasaA.get(), tasaB.get());
+    if (hay < 0) return Estrechado::falloPrueba;
+    if (hay) return Estrechado::horquilla;
+    hay = comparar(a, b, Py_LT);
+    if (hay < 0) return Estrechado::falloPasada;
+    if (!hay) return Estrechado::ninguna;
+    Ref fin = sumar(b, step);
+    if (!fin) return Estrechado::falloPasada;
+    if (!desempaquetar(pasada(t, a, fin.get(), step), tasaA, tasaB)) return Estrechado::falloPasada;
+    hay = hayHorquilla(tasaA.get(), tasaB.get());
+    if (hay < 0) return Estrechado::falloPrueba;
+    return hay ? Estrechado::horquilla : Estrechado::ninguna;
+}
+
+/// The body of tir, on bound parameters.
+PyObject* calcularTir(PyObject* const p[]) {
     PyObject* const arrayInversionInicial = p[0];
     PyObject* const ahorroEconomicoAnual = p[1];
     PyObject* const tasaIncrementoPrecioEnergia = p[2];
@@ -146,42 +175,19 @@ PyObject* tir(PyObject*, PyObject* args, PyObject* kwds) {
     if (!hay) return Ref::borrow(Py_None).release();
 
     // tasaA2, tasaB2 = funcionTirAproximacion(..., tasaA1, tasaB1, 0.01)
-    if (!desempaquetar(pasada(t, tasaA1.get(), tasaB1.get(), estado.centesima), tasaA2, tasaB2))
-        FALLA(108);
-    hay = hayHorquilla(tasaA2.get(), tasaB2.get());
-    if (hay < 0) FALLA(120);
-    if (!hay) {
-        // The pass once more, up to tasaB1 + 0.01, when (tasaA1, tasaB1) is
-        // a real interval.
-        hay = comparar(tasaA1, tasaB1, Py_LT);
-        if (hay < 0) FALLA(108);
-        if (!hay) return Ref::borrow(Py_None).release();
-        Ref fin = sumar(tasaB1, estado.centesima);
-        if (!fin) FALLA(108);
-        if (!desempaquetar(pasada(t, tasaA1.get(), fin.get(), estado.centesima), tasaA2, tasaB2))
-            FALLA(108);
-        hay = hayHorquilla(tasaA2.get(), tasaB2.get());
-        if (hay < 0) FALLA(120);
-        if (!hay) return Ref::borrow(Py_None).release();
+    switch (estrechar(t, tasaA1.get(), tasaB1.get(), estado.centesima, tasaA2, tasaB2)) {
+        case Estrechado::horquilla: break;
+        case Estrechado::ninguna: return Ref::borrow(Py_None).release();
+        case Estrechado::falloPasada: FALLA(108);
+        case Estrechado::falloPrueba: FALLA(120);
     }
 
     // tasaA3, tasaB3 = funcionTirAproximacion(..., tasaA2, tasaB2, 0.001)
-    if (!desempaquetar(pasada(t, tasaA2.get(), tasaB2.get(), estado.milesima), tasaA3, tasaB3))
-        FALLA(122);
-    hay = hayHorquilla(tasaA3.get(), tasaB3.get());
-    if (hay < 0) FALLA(122);
-    if (!hay) {
-        // As for the second pass, up to tasaB2 + 0.001.
-        hay = comparar(tasaA2, tasaB2, Py_LT);
-        if (hay < 0) FALLA(122);
-        if (!hay) return Ref::borrow(Py_None).release();
-        Ref fin = sumar(tasaB2, estado.milesima);
-        if (!fin) FALLA(122);
-        if (!desempaquetar(pasada(t, tasaA2.get(), fin.get(), estado.milesima), tasaA3, tasaB3))
-            FALLA(122);
-        hay = hayHorquilla(tasaA3.get(), tasaB3.get());
-        if (hay < 0) FALLA(122);
-        if (!hay) return Ref::borrow(Py_None).release();
+    switch (estrechar(t, tasaA2.get(), tasaB2.get(), estado.milesima, tasaA3, tasaB3)) {
+        case Estrechado::horquilla: break;
+        case Estrechado::ninguna: return Ref::borrow(Py_None).release();
+        case Estrechado::falloPasada:
+        case Estrechado::falloPrueba: FALLA(122);
     }
 
     // vanA3 = formulaVan(..., tasaRetornoInversion=tasaA3, ...), and the same at tasaB3
@@ -215,7 +221,7 @@ error:
 }  // namespace
 
 PyMethodDef defTir = {
-    "tir", conPalabrasClave<tir>(), METH_VARARGS | METH_KEYWORDS,
+    "tir", entradaConClaves<kFirma>(), METH_VARARGS | METH_KEYWORDS,
     "\n"
     "    Devuelve el tir en tanto por uno\n"
     "    Funcion funcionTirAproximacion hace iteracion de calculo del van con los tir que le "

@@ -13,13 +13,20 @@
 // Argument binding and the failure exit
 // ---------------------------------------------------------------------------
 
-/// What binding and the failure exit need to know of a public function.
+/// The body of a public function, run on its bound parameters.
+using Cuerpo = PyObject* (*)(PyObject* const* parametros);
+
+/// What binding, the failure exit and the module's own calls need to know of
+/// a public function.
 struct Firma {
-    const char* nombre;          // name in binding messages: "formulaVan"
-    const char* nombreTraza;     // function name of its traceback entries
-    int lineaDefinicion;         // line recorded for binding failures
-    Py_ssize_t parametros;       // number of parameters, all optional
-    PyObject* const* nombres[8]; // the parameter names, in binding order
+    const char* nombre;             // name in binding messages: "formulaVan"
+    const char* nombreTraza;        // function name of its traceback entries
+    int lineaDefinicion;            // line recorded for binding failures
+    Py_ssize_t parametros;          // number of parameters, all optional
+    PyObject* const* nombres[8];    // the parameter names, in binding order
+    PyObject* const* defectos[8];   // their defaults, ModuleState objects
+    Cuerpo cuerpo;
+    const PyMethodDef* definicion;  // the method record of its function object
 };
 
 /// Binds the positional tuple and the keyword dictionary (or null) of a call
@@ -27,6 +34,29 @@ struct Firma {
 /// the caller's objects on return.  On failure the exception is set, the
 /// traceback entry of the definition line added, and false returned.
 bool enlazar(const Firma& firma, PyObject* args, PyObject* kwds, PyObject** slots);
+
+/// The entry point of a public function as the interpreter calls it: binds
+/// the arguments over the defaults and runs the body.
+template <const Firma& F>
+PyObject* entrada(PyObject* /*self*/, PyObject* args, PyObject* kwds) {
+    PyObject* p[8];
+    for (Py_ssize_t k = 0; k < F.parametros; ++k) p[k] = *F.defectos[k];
+    if (!enlazar(F, args, kwds, p)) return nullptr;
+    return F.cuerpo(p);
+}
+
+/// `entrada<F>` in the type that a method record stores.
+template <const Firma& F>
+PyCFunction entradaConClaves() {
+    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&entrada<F>));
+}
+
+/// Calls `funcion`, the object now bound to the name of the module's own
+/// function `firma`, with `argumentos` for its parameters, every one by
+/// keyword.  While it is still the module's own function object its body
+/// runs straight away, inside the generic call's recursion check: it would
+/// see the same keywords and fail the same way.
+Ref llamarPorClave(PyObject* funcion, const Firma& firma, PyObject* const* argumentos);
 
 /// Adds one traceback entry (function name, source file, line) to the
 /// pending exception.  When the entry cannot be made, the error of making it
@@ -84,15 +114,7 @@ inline Ref llamar(Handle f, Handle args, PyObject* kwds = nullptr) {
     return Ref::steal(PyObject_Call(f, args, kwds));
 }
 
-/// A new keyword dictionary binding every parameter of `firma`, in order, to
-/// the corresponding argument.
-Ref palabrasClave(const Firma& firma, PyObject* const* argumentos);
 
-/// Whether `f` is still the function object the module made from `def`, so
-/// that a call of it may go straight to its body.
-inline bool esPropia(PyObject* f, const PyMethodDef& def) {
-    return PyCFunction_Check(f) && reinterpret_cast<PyCFunctionObject*>(f)->m_ml == &def;
-}
 
 /// The truth test: 1, 0, or -1 on failure.  True, False and None are
 /// answered without a call.

@@ -16,13 +16,20 @@ Ref buscarGlobal(PyObject* nombre) {
     return builtin;
 }
 
-Ref palabrasClave(const Firma& firma, PyObject* const* argumentos) {
-    Ref d = Ref::steal(crear::dict());
-    if (!d) return d;
-    for (Py_ssize_t k = 0; k < firma.parametros; ++k) {
-        if (PyDict_SetItem(d.get(), *firma.nombres[k], argumentos[k]) < 0) return Ref();
+Ref llamarPorClave(PyObject* funcion, const Firma& firma, PyObject* const* argumentos) {
+    if (rutasRapidas && PyCFunction_Check(funcion) &&
+        reinterpret_cast<PyCFunctionObject*>(funcion)->m_ml == firma.definicion) {
+        if (Py_EnterRecursiveCall(" while calling a Python object")) return Ref();
+        Ref r = Ref::steal(firma.cuerpo(argumentos));
+        Py_LeaveRecursiveCall();
+        return r;
     }
-    return d;
+    Ref kw = Ref::steal(crear::dict());
+    if (!kw) return kw;
+    for (Py_ssize_t k = 0; k < firma.parametros; ++k) {
+        if (PyDict_SetItem(kw.get(), *firma.nombres[k], argumentos[k]) < 0) return Ref();
+    }
+    return llamar(funcion, estado.tuplaVacia, kw.get());
 }
 
 int comparar(Handle a, Handle b, int op) {
