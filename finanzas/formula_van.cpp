@@ -53,9 +53,9 @@ bool cuentaDirecta(PyObject* vidaUtil, long& n) {
     return false;
 }
 
-/// The years' sum when it was computed in doubles: its value and the kind of
-/// number the generic route would have made of it.
-struct SumaEnDobles {
+/// A number computed in doubles: its value and the kind of number that the
+/// generic route would have made of it.
+struct EnDobles {
     double valor;
     numeros::Clase clase;
 };
@@ -68,7 +68,7 @@ struct SumaEnDobles {
    where the host's float power is the bare pow.  False when the route does
    not apply or raised a flag. */
 bool ahorrosEnDobles(PyObject* ahorro, PyObject* tasaIncremento, PyObject* tasaRetorno, long anos,
-                     SumaEnDobles& salida) {
+                     EnDobles& salida) {
     using namespace numeros;
     const Clase ca = clase(ahorro), cg = clase(tasaIncremento), cr = clase(tasaRetorno);
     if (ca == ninguna || cg < real || cr < real) return false;
@@ -93,20 +93,14 @@ bool ahorrosEnDobles(PyObject* ahorro, PyObject* tasaIncremento, PyObject* tasaR
     return true;
 }
 
-/// The sum as the object that the generic route would hold.
-Ref objetoDeSuma(const SumaEnDobles& suma) {
-    if (suma.clase == numeros::entero) return Ref::borrow(estado.enteroCero);
-    return numeros::crearReal(suma.valor, suma.clase);
-}
-
 /* -inversionInicial + ahorrosFuturos - costesMantenimientoAnual * vidaUtil in
    doubles, when the result is a float or float64 and every operand an exact
    int, float or float64.  Two ints multiply exactly or not at all here; a
    negation of the smallest int, which the host turns into a long, is left to
-   the generic route.  False, with nothing set, when the route does not apply
-   or raised a flag. */
-bool valorEnDobles(PyObject* inversion, const SumaEnDobles& ahorros, PyObject* costes,
-                   PyObject* vida, Ref& salida) {
+   the generic route.  False when the route does not apply or raised a
+   flag. */
+bool valorEnDobles(PyObject* inversion, const EnDobles& ahorros, PyObject* costes,
+                   PyObject* vida, EnDobles& salida) {
     using namespace numeros;
     const Clase ci = clase(inversion), cs = ahorros.clase, cc = clase(costes), cv = clase(vida);
     if (ci == ninguna || cc == ninguna || cv == ninguna) return false;
@@ -115,9 +109,9 @@ bool valorEnDobles(PyObject* inversion, const SumaEnDobles& ahorros, PyObject* c
     if (cs == entero && ci < real && cc < real && cv < real) return false;
     if (ci == entero && PyInt_AS_LONG(inversion) == LONG_MIN) return false;
     empezar();
-    double producto;
+    double producto = 0.0;
     if (cc == entero && cv == entero) {
-        long p;
+        long p = 0;
         if (__builtin_mul_overflow(PyInt_AS_LONG(costes), PyInt_AS_LONG(vida), &p)) return false;
         producto = static_cast<double>(p);
     } else {
@@ -129,10 +123,21 @@ bool valorEnDobles(PyObject* inversion, const SumaEnDobles& ahorros, PyObject* c
     if (!limpio()) return false;
     Clase c = cs;
     for (Clase o : {ci, cc, cv}) c = o > c ? o : c;
-    Ref r = crearReal(v, c);
-    if (!r) return PyErr_Clear(), false;
-    salida = std::move(r);
+    salida = {v, c};
     return true;
+}
+
+/* The whole value in doubles, where nothing can tell it from the generic
+   route: int(vidaUtil + 1) computed directly, the host's own range (whose
+   list of years is then never seen), a bounded number of years, and both
+   the years' sum and the value in doubles.  False when any of it must go by
+   the generic operations. */
+bool vanEnDobles(PyObject* const p[], EnDobles& salida) {
+    long n = 0;
+    if (!estado.rangeNativo || !cuentaDirecta(p[5], n) || n > kMaxAnosRapidos + 1) return false;
+    EnDobles ahorros = {0.0, numeros::entero};  // no year: the int 0
+    if (n >= 2 && !ahorrosEnDobles(p[1], p[2], p[4], n - 1, ahorros)) return false;
+    return valorEnDobles(p[0], ahorros, p[3], p[5], salida);
 }
 
 /// The body of formulaVan, on bound parameters.
@@ -148,48 +153,35 @@ PyObject* calcularVan(PyObject* const p[]) {
     Ref ahorrosFuturos = Ref::borrow(estado.enteroCero);
     Ref i;
     Ref valor_actual_neto;
-    SumaEnDobles enDobles = {0.0, numeros::ninguna};
-    bool sumadosEnDobles = false;
+
+    {
+        // Where the operands allow, the value is computed in doubles, to the
+        // same bits and type as the operations below would give it.
+        EnDobles enDobles = {0.0, numeros::ninguna};
+        if (rutasRapidas && vanEnDobles(p, enDobles)) {
+            valor_actual_neto = numeros::crearReal(enDobles.valor, enDobles.clase);
+            if (!valor_actual_neto) FALLA(34);
+            return valor_actual_neto.release();
+        }
+    }
 
     {
         // for i in range(1, int(vidaUtil + 1)):
         Recorrido anos;
         {
-            Ref cuenta;
-            long n = 0;
-            if (!(rutasRapidas && cuentaDirecta(vidaUtil, n))) {
-                Ref suma = sumar(vidaUtil, estado.enteroUno);
-                if (!suma) FALLA(31);
-                cuenta = aEntero(suma);
-                if (!cuenta) FALLA(31);
-                suma.reset();
-                n = PyInt_CheckExact(cuenta.get()) ? PyInt_AS_LONG(cuenta.get()) : LONG_MAX;
-            }
-            // With the host's own range and an int count, the list of years
-            // is unobservable: no year at all leaves the sum at the int 0,
-            // and the years' sum may go by doubles.
-            if (rutasRapidas && estado.rangeNativo && n <= kMaxAnosRapidos + 1) {
-                if (n < 2) {
-                    enDobles = {0.0, numeros::entero};
-                    sumadosEnDobles = true;
-                } else {
-                    sumadosEnDobles = ahorrosEnDobles(ahorroEconomicoAnual,
-                                                      tasaIncrementoPrecioEnergia,
-                                                      tasaRetornoInversion, n - 1, enDobles);
-                }
-            }
-            if (!sumadosEnDobles) {
-                if (!cuenta) cuenta = Ref::steal(crear::entero(n));
-                if (!cuenta) FALLA(31);
-                Ref argumentos = crear::tuplaDe(estado.enteroUno, cuenta.get());
-                if (!argumentos) FALLA(31);
-                Ref lista = llamar(estado.range, argumentos);
-                if (!lista) FALLA(31);
-                argumentos.reset();
-                if (!anos.empezar(std::move(lista))) FALLA(31);
-            }
+            Ref suma = sumar(vidaUtil, estado.enteroUno);
+            if (!suma) FALLA(31);
+            Ref cuenta = aEntero(suma);
+            if (!cuenta) FALLA(31);
+            suma.reset();
+            Ref argumentos = crear::tuplaDe(estado.enteroUno, cuenta.get());
+            if (!argumentos) FALLA(31);
+            Ref lista = llamar(estado.range, argumentos);
+            if (!lista) FALLA(31);
+            argumentos.reset();
+            if (!anos.empezar(std::move(lista))) FALLA(31);
         }
-        while (!sumadosEnDobles) {
+        for (;;) {
             Ref ano;
             const Recorrido::Paso paso = anos.siguiente(ano);
             if (paso == Recorrido::fallo) FALLA(31);
@@ -222,14 +214,6 @@ PyObject* calcularVan(PyObject* const p[]) {
         }
     }
 
-    if (sumadosEnDobles) {
-        if (valorEnDobles(inversionInicial, enDobles, costesMantenimientoAnual, vidaUtil,
-                          valor_actual_neto)) {
-            return valor_actual_neto.release();
-        }
-        ahorrosFuturos = objetoDeSuma(enDobles);
-        if (!ahorrosFuturos) FALLA(32);
-    }
     {
         // valor_actual_neto = -inversionInicial + ahorrosFuturos
         //                     - costesMantenimientoAnual * vidaUtil

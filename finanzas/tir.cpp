@@ -19,6 +19,7 @@
 
 #include "finanzas/funciones.h"
 #include "marco/marco.h"
+#include "marco/numeros.h"
 
 namespace {
 
@@ -75,6 +76,32 @@ int hayHorquilla(PyObject* a, PyObject* b) {
     const int r = comparar(a, Py_None, Py_NE);
     if (r <= 0) return r;
     return comparar(b, Py_None, Py_NE);
+}
+
+/* The interpolation in doubles, for four floats or float64: the same five
+   operations in the same order.  False, with nothing set, when an operand is
+   of another kind or a flag was raised (a division by zero among them),
+   where the generic operations decide. */
+bool interpolarEnDobles(PyObject* a, PyObject* b, PyObject* va, PyObject* vb, Ref& salida) {
+    using namespace numeros;
+    const Clase c[] = {clase(a), clase(b), clase(va), clase(vb)};
+    Clase resultado = real;
+    for (Clase k : c) {
+        if (k < real) return false;
+        resultado = k > resultado ? k : resultado;
+    }
+    empezar();
+    const double x = tras(PyFloat_AS_DOUBLE(a)), y = tras(PyFloat_AS_DOUBLE(b));
+    const double fa = tras(PyFloat_AS_DOUBLE(va)), fb = tras(PyFloat_AS_DOUBLE(vb));
+    const volatile double t = x - (x - y) * fa / (fa - fb);
+    if (!limpio()) return false;
+    Ref r = crearReal(t, resultado);
+    if (!r) {
+        PyErr_Clear();
+        return false;
+    }
+    salida = std::move(r);
+    return true;
 }
 
 /// How a narrowing pass ended.
@@ -198,6 +225,10 @@ PyObject* calcularTir(PyObject* const p[]) {
 
     {
         // tasaTir = tasaA3 - (tasaA3 - tasaB3) * vanA3 / (vanA3 - vanB3)
+        if (rutasRapidas && interpolarEnDobles(tasaA3.get(), tasaB3.get(), vanA3.get(),
+                                               vanB3.get(), tasaTir)) {
+            return tasaTir.release();
+        }
         Ref d1 = restar(tasaA3, tasaB3);
         if (!d1) FALLA(145);
         Ref m = multiplicar(d1, vanA3);

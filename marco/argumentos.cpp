@@ -74,7 +74,7 @@ bool enlazarRestantes(const Firma& firma, PyObject* kwds, PyObject** slots,
                       Py_ssize_t posicionales) {
     const Py_ssize_t n = firma.parametros;
     Py_ssize_t pos = 0;
-    PyObject *clave, *valor;
+    PyObject *clave = nullptr, *valor = nullptr;
     while (PyDict_Next(kwds, &pos, &clave, &valor)) {
         Py_ssize_t j = posicionales;
         while (j < n && clave != *firma.nombres[j]) ++j;
@@ -90,7 +90,7 @@ bool enlazarRestantes(const Firma& firma, PyObject* kwds, PyObject** slots,
             for (Py_ssize_t k = 0; k < n && encontrado < 0; ++k) {
                 const Py_ssize_t indice = (k + posicionales) % n;  // later ones first
                 PyObject* nombre = *firma.nombres[indice];
-                int igual;
+                int igual = 0;
                 if (clave == nombre) {
                     igual = 1;
                 } else if (esBytes) {

@@ -52,6 +52,10 @@ inline Ref tuplaDe(T... items) {
     Ref t = Ref::steal(tupla(sizeof...(items)));
     if (!t) return t;
     for (Py_ssize_t k = 0; k < static_cast<Py_ssize_t>(sizeof...(items)); ++k) {
+        // The items are bound parameters, module constants or owned values,
+        // never null; the analyzer takes the null test of an earlier
+        // Ref::borrow (Py_XINCREF) of the same pointer as a sign they may be.
+        // NOLINTNEXTLINE(clang-analyzer-core.NullDereference)
         Py_INCREF(elementos[k]);
         PyTuple_SET_ITEM(t.get(), k, elementos[k]);
     }

@@ -43,12 +43,24 @@ inline double valor(PyObject* o, Clase c) {
 /// A new number of kind `c` (real or float64) with the value `x`.
 Ref crearReal(double x, Clase c);
 
-/// The floating-point exception flags that a route watches.
+/* The floating-point exception flags that a route watches: overflow,
+   underflow, invalid operation and division by zero.  On x86-64 the doubles
+   of the interpreter, of NumPy and of libm's pow are computed in SSE, whose
+   flags live in MXCSR; reading and writing it directly is much cheaper than
+   feclearexcept and fetestexcept, which also go through the x87 state. */
+#if defined(__SSE2__)
+constexpr unsigned kBanderas = 0x01 | 0x04 | 0x08 | 0x10;  // IE, ZE, OE, UE
+inline void limpiarBanderas() { __builtin_ia32_ldmxcsr(__builtin_ia32_stmxcsr() & ~kBanderas); }
+inline bool hayBanderas() { return (__builtin_ia32_stmxcsr() & kBanderas) != 0; }
+#else
 constexpr int kBanderas = FE_OVERFLOW | FE_UNDERFLOW | FE_INVALID | FE_DIVBYZERO;
+inline void limpiarBanderas() { std::feclearexcept(kBanderas); }
+inline bool hayBanderas() { return std::fetestexcept(kBanderas) != 0; }
+#endif
 
 /// Starts a route's arithmetic: no flag raised, no errno.
 inline void empezar() {
-    std::feclearexcept(kBanderas);
+    limpiarBanderas();
     errno = 0;
 }
 /// `x`, read as if changed at this point: arithmetic on it cannot be moved
@@ -61,7 +73,7 @@ inline double tras(double x) {
 /// Whether the route's arithmetic since `empezar` raised nothing.  The
 /// result must be stored to a volatile first, so that none of it can be
 /// computed after this test.
-inline bool limpio() { return errno == 0 && !std::fetestexcept(kBanderas); }
+inline bool limpio() { return errno == 0 && !hayBanderas(); }
 
 }  // namespace numeros
 

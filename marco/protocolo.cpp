@@ -70,7 +70,7 @@ int comparar(Handle a, Handle b, int op) {
 bool esStopIteration(PyObject* tipo) {
     if (tipo == PyExc_StopIteration) return true;
     if (!PyExceptionClass_Check(tipo)) return PyErr_GivenExceptionMatches(tipo, PyExc_StopIteration);
-    PyObject *t, *v, *tb;
+    PyObject *t = nullptr, *v = nullptr, *tb = nullptr;
     PyErr_Fetch(&t, &v, &tb);
     int r = PyObject_IsSubclass(tipo, PyExc_StopIteration);
     if (r < 0) {
@@ -137,7 +137,7 @@ bool desempaquetar(Ref objeto, Ref& a, Ref& b) {
     PyObject* o = objeto.get();
     if (PyTuple_CheckExact(o) || PyList_CheckExact(o)) {
         // By length: no element is read before the count is known to fit.
-        const Py_ssize_t largo = PyTuple_CheckExact(o) ? PyTuple_GET_SIZE(o) : PyList_GET_SIZE(o);
+        const Py_ssize_t largo = Py_SIZE(o);  // a tuple's or a list's length alike
         if (largo > n) {
             errorDemasiados(n);
             return false;

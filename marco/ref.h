@@ -56,7 +56,9 @@ private:
 /// A borrowed reference: never changes a count.
 class Handle {
 public:
+    // cppcheck-suppress noExplicitConstructor ; a borrowed view converts implicitly
     Handle(PyObject* p) noexcept : p_(p) {}  // NOLINT(google-explicit-constructor)
+    // cppcheck-suppress noExplicitConstructor
     Handle(const Ref& r) noexcept : p_(r.get()) {}  // NOLINT(google-explicit-constructor)
     operator PyObject*() const noexcept { return p_; }  // NOLINT(google-explicit-constructor)
     PyObject* get() const noexcept { return p_; }

@@ -46,7 +46,7 @@ Ref codigoDeEntrada(const char* funcion, int linea) {
 void anadirTraza(const char* nombreFuncion, int linea) {
     // The pending exception is set aside while the entry is made, and put
     // back for PyTraceBack_Here, which adds the frame to its traceback.
-    PyObject *tipo, *valor, *traza;
+    PyObject *tipo = nullptr, *valor = nullptr, *traza = nullptr;
     PyErr_Fetch(&tipo, &valor, &traza);
     Ref codigo = codigoDeEntrada(nombreFuncion, linea);
     Ref marco;
