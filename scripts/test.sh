@@ -12,4 +12,8 @@ for env in .venv27 .venv27-dbg; do
     echo "== tests on $env ($("$env/bin/python" -c 'import sys; print(sys.executable)'))"
     "$env/bin/python" -m pytest -q -p no:cacheprovider tests "$@" || estado=1
 done
+# The same suite against the AddressSanitizer and UndefinedBehaviorSanitizer
+# build, and a short run under valgrind's memcheck.
+echo "== sanitizers and memcheck"
+bash scripts/sanitizers.sh || estado=1
 exit $estado

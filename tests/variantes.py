@@ -4,43 +4,159 @@ a build of their own, and runs Python code against them in a new process.
 - ``pruebas``: the test hooks (``RM_PRUEBAS``): the version check reads
   ``RM_VERSION_PRUEBA`` when it is set, and object creation can be made to
   fail (see ``marco/crear.h``).
+- ``publicada``: the released module as ``pip install .`` builds it, in a
+  folder of its own (the memcheck run of ``scripts/sanitizers.sh``).
+- ``sanitizada``: the released module built with AddressSanitizer and
+  UndefinedBehaviorSanitizer.  It loads only into an interpreter started with
+  the sanitizer runtime preloaded (``scripts/sanitizers.sh``).
+- ``cobertura``: the released module with gcov's instrumentation and no
+  optimisation (``scripts/cobertura.sh``).  With ``RM_COBERTURA=1`` (the
+  coverage run) every other variant is instrumented as well, into a folder
+  of its own, so that the lines only they reach count too.
+
+With ``RM_SANITIZADORES=1`` in the environment (the sanitizer run), every
+variant is also built with the sanitizers, into a folder of its own, so that
+the tests which run a variant in a child interpreter check it as well.
+
+The test-only C++ extension of ``tests/extension_prueba`` is built here too
+(``extension_prueba()``).
 """
+import fcntl
+import glob
 import os
 import subprocess
 import sys
 
-RAIZ = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-MACROS = {
-    "pruebas": [("RM_PRUEBAS", "1")],
+PRUEBAS = os.path.dirname(os.path.abspath(__file__))
+RAIZ = os.path.dirname(PRUEBAS)
+
+SANITIZADORES = ["-g", "-fsanitize=address,undefined", "-fno-omit-frame-pointer",
+                 "-fno-sanitize-recover=undefined"]
+SANITIZADORES_ENLACE = ["-fsanitize=address,undefined"]
+COBERTURA = ["--coverage", "-O0", "-g"]
+
+# What each variant adds to the released build: macros, compiler flags and
+# linker flags.
+VARIANTES = {
+    "publicada": {},
+    "pruebas": {"macros": [("RM_PRUEBAS", "1")]},
+    "sanitizada": {"compilar": SANITIZADORES, "enlazar": SANITIZADORES_ENLACE},
+    "cobertura": {"compilar": COBERTURA, "enlazar": ["--coverage"]},
 }
+MACROS = dict((nombre, v.get("macros", [])) for nombre, v in VARIANTES.items())
+
+# Every variant rebuilds when any of these is newer than its library:
+# distutils by itself compares only the .cpp files.
+DEPENDENCIAS = sorted(
+    p for d in ("modulo", "marco", "finanzas") for p in glob.glob(os.path.join(RAIZ, d, "*.[ch]*"))
+) + [os.path.join(RAIZ, "setup.py")]
+
+
+def sanitizando():
+    """Whether this is the sanitizer run, in which every variant carries the
+    sanitizers."""
+    return os.environ.get("RM_SANITIZADORES") == "1"
+
+
+def cubriendo():
+    """Whether this is the coverage run, in which every variant is
+    instrumented."""
+    return os.environ.get("RM_COBERTURA") == "1"
+
+
+def _abi():
+    return "dbg" if hasattr(sys, "gettotalrefcount") else "rel"
+
+
+def _opciones(nombre):
+    v = VARIANTES[nombre]
+    compilar = list(v.get("compilar", ()))
+    enlazar = list(v.get("enlazar", ()))
+    if sanitizando() and not compilar:
+        compilar, enlazar = list(SANITIZADORES), list(SANITIZADORES_ENLACE)
+    if cubriendo() and nombre != "cobertura":
+        compilar, enlazar = compilar + COBERTURA, enlazar + ["--coverage"]
+    return list(v.get("macros", ())), compilar, enlazar
 
 
 def carpeta(nombre):
-    abi = "dbg" if hasattr(sys, "gettotalrefcount") else "rel"
-    return os.path.join(RAIZ, "build", "variantes", "%s-%s" % (nombre, abi))
+    sufijo = "-san" if sanitizando() and nombre != "sanitizada" else ""
+    sufijo += "-cov" if cubriendo() and nombre != "cobertura" else ""
+    return os.path.join(RAIZ, "build", "variantes", "%s%s-%s" % (nombre, sufijo, _abi()))
 
 
-def construir(nombre):
-    """Builds the variant (once per interpreter kind; distutils rebuilds only
-    what changed) and returns the folder that holds it."""
-    destino = carpeta(nombre)
+def _entorno_de_compilacion():
+    # The compilers need no sanitizer runtime, even in the sanitizer run.
+    entorno = dict(os.environ)
+    for clave in ("LD_PRELOAD", "ASAN_OPTIONS", "UBSAN_OPTIONS"):
+        entorno.pop(clave, None)
+    return entorno
+
+
+def _compilar(destino, extension, dependencias):
+    """Runs setup.py's BuildExt on ``extension`` (the text of an expression
+    that makes the Extension, with ``setup`` imported) into ``destino``.  A
+    lock keeps two test runs of the same checkout from building one folder at
+    the same time."""
     temporal = destino + "-tmp"
     codigo = (
         "import sys; sys.path.insert(0, %r); sys.argv = ['setup.py'];"
         "import setup; from setuptools import setup as s;"
-        "s(name='rentabilidadMedidas', ext_modules=[setup.extension(macros=%r)],"
-        " cmdclass={'build_ext': setup.BuildExt},"
-        " script_args=['-q', 'build_ext', '-b', %r, '-t', %r])" % (RAIZ, MACROS[nombre], destino, temporal)
+        "e = %s; e.depends = %r;"
+        "s(name=e.name, ext_modules=[e], cmdclass={'build_ext': setup.BuildExt},"
+        " script_args=['-q', 'build_ext', '-b', %r, '-t', %r])"
+        % (RAIZ, extension, dependencias, destino, temporal)
     )
-    subprocess.check_call([sys.executable, "-c", codigo], cwd=RAIZ)
+    padre = os.path.dirname(destino)
+    if not os.path.isdir(padre):
+        try:
+            os.makedirs(padre)
+        except OSError:
+            if not os.path.isdir(padre):
+                raise
+    with open(destino + ".lock", "w") as cerrojo:
+        fcntl.flock(cerrojo, fcntl.LOCK_EX)
+        subprocess.check_call([sys.executable, "-c", codigo], cwd=RAIZ, env=_entorno_de_compilacion())
     return destino
 
 
-def ejecutar(nombre, codigo, env=None, args=()):
+_hechas = {}
+
+
+def construir(nombre):
+    """Builds the variant (once per process and interpreter kind; distutils
+    rebuilds only when a source, a header or setup.py changed) and returns
+    the folder that holds it."""
+    destino = carpeta(nombre)
+    if destino not in _hechas:
+        macros, compilar, enlazar = _opciones(nombre)
+        _hechas[destino] = _compilar(
+            destino, "setup.extension(macros=%r, extra_compile=%r, extra_link=%r)" % (macros, compilar, enlazar),
+            DEPENDENCIAS,
+        )
+    return _hechas[destino]
+
+
+def extension_prueba():
+    """Builds the test-only extension ``nulo`` (tests/extension_prueba) with
+    the module's own compiler settings and returns the folder that holds it."""
+    destino = os.path.join(RAIZ, "build", "extension_prueba", _abi())
+    if destino not in _hechas:
+        fuente = os.path.relpath(os.path.join(PRUEBAS, "extension_prueba", "nulo.cpp"), RAIZ)
+        _hechas[destino] = _compilar(
+            destino,
+            "setup.Extension('nulo', sources=[%r], extra_compile_args=setup.CXXFLAGS, language='c++')" % fuente,
+            [os.path.join(RAIZ, fuente), os.path.join(RAIZ, "setup.py")],
+        )
+    return _hechas[destino]
+
+
+def ejecutar(nombre, codigo, env=None, args=(), rutas=()):
     """Runs ``codigo`` in a new interpreter of the same kind with the variant
-    first on the path; returns (exit status, stdout, stderr)."""
+    first on the path, then the folders ``rutas`` and the tests' folder;
+    returns (exit status, stdout, stderr)."""
     entorno = dict(os.environ)
-    entorno["PYTHONPATH"] = construir(nombre) + os.pathsep + os.path.dirname(os.path.abspath(__file__))
+    entorno["PYTHONPATH"] = os.pathsep.join([construir(nombre)] + list(rutas) + [PRUEBAS])
     entorno.update(env or {})
     p = subprocess.Popen([sys.executable] + list(args) + ["-c", codigo], env=entorno, cwd=RAIZ,
                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)

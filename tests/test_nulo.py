@@ -1,0 +1,40 @@
+"""A callee that returns NULL without setting an exception: the module's
+calls of the functions bound in its globals report it as the interpreter's
+generic call does.  Python code cannot return NULL, so the callee is
+``nulo.devolverNulo`` from the test-only extension in tests/extension_prueba."""
+import sys
+
+import pytest
+
+import rentabilidadMedidas
+import variantes
+from apoyo import entradas, fn, sin_fugas
+
+EJEMPLO = ([600, 400], 150, 0.02, [10, 5], [10, 5])
+BRACKET = dict(inversionInicial=1400.0, ahorroEconomicoAnual=150, tasaIncrementoPrecioEnergia=0.02,
+               costesMantenimientoAnual=15, vidaUtil=10, tasaInicial=0.0, tasaFinal=200.0, step=0.1)
+
+
+@pytest.fixture(scope="module")
+def nulo():
+    sys.path.insert(0, variantes.extension_prueba())
+    try:
+        import nulo
+    finally:
+        del sys.path[0]
+    return nulo
+
+
+@pytest.mark.parametrize("global_, funcion, args, kwds, traza", [
+    ("formulaVan", "funcionTirAproximacion", (), BRACKET, [("funcionTirAproximacion", 53)]),
+    ("formulaVan", "tir", EJEMPLO, {}, [("tir", 98), ("funcionTirAproximacion", 53)]),
+    ("funcionTirAproximacion", "tir", EJEMPLO, {}, [("tir", 98)]),
+])
+def test_un_resultado_nulo_sin_excepcion_es_un_systemerror(nulo, monkeypatch, global_, funcion, args, kwds, traza):
+    monkeypatch.setattr(rentabilidadMedidas, global_, nulo.devolverNulo)
+    llamada = getattr(rentabilidadMedidas, funcion)
+    with pytest.raises(SystemError) as e:
+        llamada(*args, **kwds)
+    assert str(e.value) == "NULL result without error in PyObject_Call"
+    assert entradas(e) == [(fn(nombre), linea) for nombre, linea in traza]
+    sin_fugas(lambda: llamada(*args, **kwds))
