@@ -33,23 +33,12 @@ Ref llamarPorClave(PyObject* funcion, const Firma& firma, PyObject* const* argum
 }
 
 int comparar(Handle a, Handle b, int op) {
-    // A float or float64 compared with a float, neither a NaN, is decided by
-    // the two doubles, as both types' own comparisons decide it.
-    if (rutasRapidas && PyFloat_CheckExact(b.get())) {
-        const numeros::Clase ca = numeros::clase(a);
-        if (ca >= numeros::real) {
-            const double x = PyFloat_AS_DOUBLE(a.get()), y = PyFloat_AS_DOUBLE(b.get());
-            if (x == x && y == y) {
-                switch (op) {
-                    case Py_LT: return x < y;
-                    case Py_LE: return x <= y;
-                    case Py_EQ: return x == y;
-                    case Py_NE: return x != y;
-                    case Py_GT: return x > y;
-                    case Py_GE: return x >= y;
-                }
-            }
-        }
+    // A float or float64 ordered against a float, neither a NaN, is decided
+    // by the two doubles, as both types' own comparisons decide it.
+    if (rutasRapidas && (op == Py_GT || op == Py_LT) && PyFloat_CheckExact(b.get()) &&
+        numeros::clase(a) >= numeros::real) {
+        const double x = PyFloat_AS_DOUBLE(a.get()), y = PyFloat_AS_DOUBLE(b.get());
+        if (x == x && y == y) return op == Py_GT ? x > y : x < y;
     }
     // A float or float64 is never equal to None, by both types' own rules.
     if (rutasRapidas && b.get() == Py_None && (op == Py_NE || op == Py_EQ) &&

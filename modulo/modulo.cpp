@@ -73,8 +73,10 @@ const char* versionEnEjecucion() {
 bool comprobarVersion() {
     char compilada[4];
     char enEjecucion[4];
+    // Each buffer keeps what fits in it: of a version, its first three
+    // characters, all that the check reads.
     std::snprintf(compilada, sizeof compilada, "%d.%d", PY_MAJOR_VERSION, PY_MINOR_VERSION);
-    std::snprintf(enEjecucion, sizeof enEjecucion, "%.3s", versionEnEjecucion());
+    std::snprintf(enEjecucion, sizeof enEjecucion, "%s", versionEnEjecucion());
     if (compilada[0] == enEjecucion[0] && compilada[2] == enEjecucion[2]) return true;
     char mensaje[200];
     std::snprintf(mensaje, sizeof mensaje,
@@ -172,7 +174,7 @@ PyMethodDef defRutas = {"_rutasRapidas", fijarRutas, METH_O, nullptr};
 extern "C" __attribute__((visibility("default"))) void initrentabilidadMedidas(void) {
     ErrorLocation donde;
 #ifdef RM_PRUEBAS
-    if (const char* n = std::getenv("RM_FALLO_INIT")) crear::fallarEn(std::atol(n));
+    if (const char* n = std::getenv("RM_FALLO_INIT")) crear::fallarEn(std::strtol(n, nullptr, 10));
 #endif
     if (!comprobarVersion()) FALLA(1);
 

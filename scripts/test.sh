@@ -8,6 +8,9 @@ cd "$ROOT"
 bash scripts/setup.sh
 bash scripts/build.sh
 estado=0
+# Static analysis of the C++ sources (clang-tidy and cppcheck).
+echo "== static analysis"
+bash scripts/analisis.sh || estado=1
 for env in .venv27 .venv27-dbg; do
     echo "== tests on $env ($("$env/bin/python" -c 'import sys; print(sys.executable)'))"
     "$env/bin/python" -m pytest -q -p no:cacheprovider tests "$@" || estado=1

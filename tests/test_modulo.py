@@ -33,10 +33,12 @@ ATRIBUTOS_TRAS_UN_FALLO = sorted(ATRIBUTOS_DEL_ANFITRION + ["__builtins__"])
 
 def correr(codigo, args=(), rutas=()):
     """Runs ``codigo`` in a new interpreter of the running kind, with the
-    installed module and these helpers importable; returns (exit status,
-    stdout, stderr)."""
+    module that this process imports (the installed one, or the build that
+    the coverage or sanitizer run puts on PYTHONPATH) and these helpers
+    importable; returns (exit status, stdout, stderr)."""
     entorno = dict(os.environ)
-    entorno["PYTHONPATH"] = os.pathsep.join(list(rutas) + [AQUI])
+    heredada = [os.environ["PYTHONPATH"]] if os.environ.get("PYTHONPATH") else []
+    entorno["PYTHONPATH"] = os.pathsep.join(list(rutas) + [AQUI] + heredada)
     entorno.pop("RM_VERSION_PRUEBA", None)
     p = subprocess.Popen([sys.executable] + list(args) + ["-c", codigo], env=entorno, cwd=AQUI,
                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)

@@ -5,6 +5,7 @@ limit included), testing truth, walking a loop and ending it, and unpacking
 a result into two names."""
 import __builtin__
 import functools
+import os
 import sys
 
 import numpy
@@ -542,3 +543,46 @@ def test_sin_fugas_en_el_limite_de_recursion(monkeypatch, preparar):
 ], ids=["funcionTirAproximacion", "tir"])
 def test_sin_fugas_en_la_primera_llamada_en_el_limite(funcion, kwds):
     sin_fugas(lambda: en_el_limite(funcion, **kwds))
+
+
+
+SUBCLASE_QUE_FALLA = r"""
+import sys
+import rentabilidadMedidas as rm
+from apoyo import entradas
+from dobles import NumpyFalso
+
+class LimiteAlLanzar(object):
+    # Its next element lowers the recursion limit to 1 and raises: the
+    # subclass test of the StopIteration match then fails on the recursion
+    # check of __subclasscheck__.
+    def __iter__(self):
+        return self
+    def next(self):
+        sys.setrecursionlimit(1)
+        raise ERROR
+
+ERROR = ValueError("del iterador")
+rm.formulaVan = lambda **kwds: 1.0
+rm.numpy = NumpyFalso(lambda *args: LimiteAlLanzar())
+limite = sys.getrecursionlimit()
+try:
+    rm.funcionTirAproximacion()
+except ValueError:
+    sys.setrecursionlimit(limite)
+    info = sys.exc_info()
+    print("%r %r" % (info[1] is ERROR, entradas(info)))
+"""
+
+
+def test_la_prueba_de_subclase_que_falla_se_informa_y_no_casa():
+    """The failing subclass test is reported as unraisable and counts as no
+    match: the loop fails with the iterator's own error.  (In a process of
+    its own: a recursion limit of 1 upsets the test runner.)"""
+    import subprocess
+    p = subprocess.Popen([sys.executable, "-c", SUBCLASE_QUE_FALLA], cwd=os.path.dirname(__file__) or ".",
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    out, err = p.communicate()
+    assert p.returncode == 0, err
+    assert out.strip() == "True %r" % ([(FTA, 52)],)
+    assert "RuntimeError: 'maximum recursion depth exceeded in __subclasscheck__'" in err

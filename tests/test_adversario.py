@@ -1,0 +1,1109 @@
+# -*- coding: utf-8 -*-
+"""Adversarial argument sets for formulaVan, funcionTirAproximacion and tir.
+
+A seeded generator makes argument sets for the three functions: ints and
+longs of every size, floats with NaN, infinities and signed zeros, NumPy
+scalars of several dtypes and small arrays, bools, None, strings, subclasses
+of int, long, float and NumPy's float64 (some whose arithmetic answers with
+the subclass), operands whose arithmetic, conversions or comparisons raise
+or answer with odd types (new-style and old-style classes), iterables whose
+iterator raises part-way
+(StopIteration subclasses included), tuple and list subclasses, sequences of
+mixed types, and keyword dictionaries whose keys are byte strings, unicode
+strings (ASCII and not), subclasses of both, keys that match by content only,
+and keys that are not strings at all.
+
+Every set is called on the module and, when it binds, on the pure-Python
+reference (tests/referencia.py) with the very same objects; the two must agree
+on the result (type and value, floats by their bits, NaNs by type) or on the
+exception (class and message), and the module's traceback entries must be
+those of the reference's frames, translated to the module's source lines.
+The reference is a Python function, so its own binding messages differ: a set
+that does not bind is checked against the message and entry that the binding
+rules give, worked out here.  Around every call of the module the reference
+counts of the caller's objects must change as the reference's calls change
+them, and no exception may be left pending after a result.  One more test
+does the same, in a new process, for float subclasses met before any NumPy
+float64 (the module recognises NumPy's float64 type when it first meets it).
+
+The run is bounded by time: ``RM_ADVERSARIO_SEGUNDOS`` seconds (default 60)
+per interpreter.  Set ``k`` is made by ``random.Random(seed * 1000003 + k)``,
+so every set can be made again on its own; a failure prints the seed and the
+index.
+
+Environment:
+
+- ``RM_SEMILLA``: the seed (default 20171016).
+- ``RM_SOAK=N``: soak mode, exactly N sets and no time bound; progress is
+  written to stderr every 10 000 sets (run pytest with ``-s`` to see it), e.g.
+  ``RM_SOAK=100000 .venv27/bin/python -m pytest -s tests/test_adversario.py``.
+- ``RM_DESDE=k``: start at set k (with ``RM_SOAK=1`` replays one set).
+- ``RM_ADVERSARIO_SEGUNDOS``: the time bound of the normal run.
+"""
+import ast
+import collections
+import ctypes
+import gc
+import operator
+import os
+import random
+import re
+import subprocess
+import sys
+import time
+import traceback
+import types
+import warnings
+
+import numpy
+
+import referencia
+import rentabilidadMedidas
+from apoyo import entradas, fn
+
+SEMILLA = int(os.environ.get("RM_SEMILLA", "20171016"))
+SOAK = int(os.environ.get("RM_SOAK", "0"))
+DESDE = int(os.environ.get("RM_DESDE", "0"))
+SEGUNDOS = float(os.environ.get("RM_ADVERSARIO_SEGUNDOS", "60"))
+
+PARAMETROS = collections.OrderedDict([
+    ("formulaVan", ("inversionInicial", "ahorroEconomicoAnual", "tasaIncrementoPrecioEnergia",
+                    "costesMantenimientoAnual", "tasaRetornoInversion", "vidaUtil")),
+    ("funcionTirAproximacion", ("inversionInicial", "ahorroEconomicoAnual", "tasaIncrementoPrecioEnergia",
+                                "costesMantenimientoAnual", "vidaUtil", "tasaInicial", "tasaFinal", "step")),
+    ("tir", ("arrayInversionInicial", "ahorroEconomicoAnual", "tasaIncrementoPrecioEnergia",
+             "arrayCostesMantenimientoAnual", "arrayVidaUtil")),
+])
+LINEA_DEFINICION = {"formulaVan": 10, "funcionTirAproximacion": 38, "tir": 77}
+DEFECTOS = {
+    "formulaVan": (0.0,) * 6,
+    "funcionTirAproximacion": (0.0,) * 6 + (1.0, 0.1),
+    "tir": ([], 0.0, 0.0, [], []),
+}
+NAN = float("nan")
+INF = float("inf")
+
+# ---------------------------------------------------------------------------
+# Operands with odd behaviour
+# ---------------------------------------------------------------------------
+
+
+class ErrorRaro(Exception):
+    """What the odd operands raise."""
+
+
+class FinPropio(StopIteration):
+    """A subclass of StopIteration: ends a loop as StopIteration does."""
+
+
+class Viejo:
+    """An old-style class raised as an exception."""
+
+    def __init__(self, texto):
+        self.texto = texto
+
+    def __str__(self):
+        return "Viejo(%s)" % self.texto
+
+    __repr__ = __str__
+
+
+class VerdadRota(object):
+    """An object whose truth test raises."""
+
+    def __nonzero__(self):
+        raise ErrorRaro("nonzero")
+
+    def __repr__(self):
+        return "VerdadRota()"
+
+
+VERDAD_ROTA = VerdadRota()
+
+# What an odd operation answers with, by name.  Mutable answers are made anew
+# each time, so that an in-place operation on one never changes another.
+RESPUESTAS = {
+    "ninguno": lambda yo: None,
+    "vacio": lambda yo: "",
+    "uvacio": lambda yo: u"",
+    "lista": lambda yo: [],
+    "tupla": lambda yo: (),
+    "noimpl": lambda yo: NotImplemented,
+    "yo": lambda yo: yo,
+    "arreglo": lambda yo: numpy.array([1.0, -1.0]),
+    "verdadrota": lambda yo: VERDAD_ROTA,
+    "si": lambda yo: True,
+    "medio": lambda yo: 0.5,
+}
+BINARIAS = {
+    "add": operator.add, "sub": operator.sub, "mul": operator.mul, "div": operator.div,
+    "truediv": operator.truediv, "floordiv": operator.floordiv, "pow": operator.pow,
+    "gt": operator.gt, "lt": operator.lt, "ge": operator.ge, "le": operator.le,
+    "eq": operator.eq, "ne": operator.ne,
+}
+REFLEJADAS = ("radd", "rsub", "rmul", "rdiv", "rtruediv", "rfloordiv", "rpow")
+UNARIAS = {"neg": operator.neg, "pos": operator.pos, "abs": abs, "int": int, "long": long, "float": float,
+           "nonzero": bool}
+OPERACIONES = tuple(BINARIAS) + REFLEJADAS + ("iadd",) + tuple(UNARIAS)
+
+
+def _hacer(yo, op, otro=None):
+    """Operation ``op`` of an odd operand: raise, answer with an odd object,
+    or act as its float value would (the default)."""
+    conducta = yo.conducta.get(op, "valor")
+    if conducta == "lanza":
+        raise ErrorRaro("%s.%s" % (yo.nombre, op))
+    if conducta != "valor":
+        return RESPUESTAS[conducta](yo)
+    v = yo.valor
+    if op in UNARIAS:
+        return UNARIAS[op](v)
+    if op == "iadd":
+        return v + otro
+    if op in REFLEJADAS:
+        return BINARIAS[op[1:]](otro, v)
+    return BINARIAS[op](v, otro)
+
+
+def _metodo(op):
+    if op in UNARIAS:
+        return lambda self: _hacer(self, op)
+    if op == "pow":
+        return lambda self, otro, modulo=None: _hacer(self, op, otro)
+    return lambda self, otro: _hacer(self, op, otro)
+
+
+def _iniciar_raro(self, nombre, valor, conducta):
+    self.nombre, self.valor, self.conducta = nombre, valor, conducta
+
+
+def _clase_rara(base, nombre):
+    """The class of the odd operands: every operation of OPERACIONES goes
+    through ``_hacer``.  ``base`` None makes an old-style class."""
+    atributos = dict(("__%s__" % op, _metodo(op)) for op in OPERACIONES)
+    atributos["__init__"] = _iniciar_raro
+    atributos["__hash__"] = lambda self: hash(self.nombre)
+    atributos["__repr__"] = lambda self: "%s(%r, %r, %r)" % (nombre, self.nombre, self.valor,
+                                                             sorted(self.conducta.items()))
+    if base is None:
+        return types.ClassType(nombre, (), atributos)
+    return type(nombre, (base,), atributos)
+
+
+# The same operand as a new-style and as an old-style class: the interpreter
+# takes different routes through the number protocol for each.
+Raro = _clase_rara(object, "Raro")
+RaroViejo = _clase_rara(None, "RaroViejo")
+RARO_LANZA = Raro("lanza", 1.0, dict((op, "lanza") for op in OPERACIONES))
+RESPUESTAS["raro"] = lambda yo: RARO_LANZA
+
+
+def _operacion_torcida(base, op):
+    metodo = getattr(base, "__%s__" % op)
+
+    def operacion(self, *otros):
+        r = metodo(self, *otros)
+        # The answer is the subclass again whenever it is of the base type.
+        if type(r) is base:
+            try:
+                return type(self)(r)
+            except OverflowError:
+                return r
+        return r
+
+    return operacion
+
+
+def _clase_torcida(base, nombre):
+    """A subclass of a number type whose arithmetic answers with the
+    subclass: a route that took it for its base type would give the base
+    type instead."""
+    atributos = {"__repr__": lambda self: "%s(%s)" % (nombre, base.__repr__(self))}
+    for op in ("add", "radd", "sub", "rsub", "mul", "rmul", "div", "rdiv", "truediv", "rtruediv", "pow",
+               "rpow", "neg"):
+        if hasattr(base, "__%s__" % op):
+            atributos["__%s__" % op] = _operacion_torcida(base, op)
+    return type(nombre, (base,), atributos)
+
+
+RealTorcido = _clase_torcida(float, "RealTorcido")
+EnteroTorcido = _clase_torcida(int, "EnteroTorcido")
+LargoTorcido = _clase_torcida(long, "LargoTorcido")
+Float64Torcido = _clase_torcida(numpy.float64, "Float64Torcido")
+SubReal = type("SubReal", (float,), {"__repr__": lambda self: "SubReal(%r)" % float(self)})
+SubEntero = type("SubEntero", (int,), {"__repr__": lambda self: "SubEntero(%d)" % int(self)})
+SubLargo = type("SubLargo", (long,), {"__repr__": lambda self: "SubLargo(%d)" % long(self)})
+
+
+class Lista(list):
+    """A list subclass: walked through its iterator, not by index."""
+
+
+class Tupla(tuple):
+    """A tuple subclass."""
+
+
+class Rompe(object):
+    """An iterable whose every iterator yields ``elementos[:k]`` and then
+    raises ``error()`` (StopIteration subclasses end it quietly)."""
+
+    def __init__(self, elementos, k, error):
+        self.elementos, self.k, self.error = elementos, k, error
+
+    def __iter__(self):
+        return _IteradorRompe(self)
+
+    def __repr__(self):
+        return "Rompe(%r, %d, %r)" % (self.elementos, self.k, self.error)
+
+
+class _IteradorRompe(object):
+    def __init__(self, fuente):
+        self.fuente, self.n = fuente, 0
+
+    def __iter__(self):
+        return self
+
+    def next(self):
+        if self.n >= self.fuente.k or self.n >= len(self.fuente.elementos):
+            raise self.fuente.error()
+        self.n += 1
+        return self.fuente.elementos[self.n - 1]
+
+
+class Fresco(object):
+    """A one-shot object (iterator, generator): each call gets its own, made
+    by ``hacer``, so that the module and the reference see the same items."""
+
+    def __init__(self, descripcion, hacer):
+        self.descripcion, self.hacer = descripcion, hacer
+
+    def __repr__(self):
+        return "Fresco(%s)" % self.descripcion
+
+
+class Nombre(str):
+    """A keyword of a subclass of str."""
+
+
+class NombreU(unicode):
+    """A keyword of a subclass of unicode."""
+
+
+class ClaveOpaca(str):
+    """A keyword that no lookup by name finds: only a comparison of contents
+    binds it."""
+
+    def __hash__(self):
+        return 7
+
+    def __eq__(self, otro):
+        return self is otro
+
+    def __ne__(self, otro):
+        return self is not otro
+
+
+class ClaveOpacaU(unicode):
+    """The unicode form of ClaveOpaca."""
+
+    def __hash__(self):
+        return 7
+
+    def __eq__(self, otro):
+        return self is otro
+
+    def __ne__(self, otro):
+        return self is not otro
+
+
+def materializar(x):
+    return x.hacer() if isinstance(x, Fresco) else x
+
+
+# ---------------------------------------------------------------------------
+# The generator
+# ---------------------------------------------------------------------------
+
+ENTEROS_PEQUENOS = (0, 1, -1, 2, 3, 5, 7, 10, 12, 100, 255, 256, 257, -5, -6, 1000, 2 ** 20, -2 ** 20)
+ENTEROS_MEDIOS = (2 ** 31 - 1, 2 ** 31, -2 ** 31, 2 ** 32 + 1, 2 ** 53 + 1, 10 ** 12, -2 ** 40)
+ENTEROS_GRANDES = (sys.maxint, -sys.maxint - 1, 2 ** 62, -2 ** 62, 2 ** 62 + 1)
+LARGOS = (0L, 1L, -1L, 5L, 2 ** 63, -2 ** 63, 2 ** 64 + 1, 10 ** 30, -10 ** 30, 2 ** 1000, -3 ** 500)
+REALES = (0.0, -0.0, NAN, -NAN, INF, -INF, 5e-324, -5e-324, 2.2250738585072014e-308, 1e308, -1e308,
+          1.5, -2.5, 0.1, 1.0 / 3, 2.0 ** 53, 1e16, -1e-9)
+VALORES_RAROS = (0.0, 0.5, -0.5, 1.0, 2.0, -1.0, 0.1, 3.0, NAN)
+CONDUCTAS = ("lanza",) * 3 + tuple(sorted(RESPUESTAS))
+
+
+def numpy_escalar(r):
+    tipo = r.choice((numpy.int8, numpy.int16, numpy.int32, numpy.int64, numpy.uint8, numpy.uint32,
+                     numpy.uint64, numpy.float16, numpy.float32, numpy.float64, numpy.longdouble,
+                     numpy.complex64, numpy.complex128, numpy.bool_))
+    if issubclass(tipo, numpy.integer):
+        info = numpy.iinfo(tipo)
+        return tipo(r.choice((0, 1, 3, 7, 100, int(info.max), int(info.min), r.randint(0, 50))))
+    if tipo is numpy.bool_:
+        return tipo(r.random() < 0.5)
+    return tipo(r.choice((0.0, -0.0, 0.05, 1.5, -3.0, 250.0, NAN, INF, -INF, r.uniform(-2, 2))))
+
+
+def numpy_arreglo(r):
+    forma = r.choice(((0,), (1,), (1,), (2,), (1, 1), (3,)))
+    tipo = r.choice((numpy.float64, numpy.int64, numpy.float32, object, numpy.bool_))
+    n = int(numpy.prod(forma))
+    valores = [r.choice((0, 1, 2, 5, -3, 0.5, 3.5, NAN)) for _ in range(n)]
+    if tipo in (numpy.int64, numpy.bool_):
+        valores = [0 if v != v else int(v) for v in valores]
+    return numpy.array(valores, dtype=tipo).reshape(forma)
+
+
+def raro(r, valor=None):
+    conducta = dict((op, r.choice(CONDUCTAS)) for op in r.sample(OPERACIONES, r.randint(0, 4)))
+    clase = Raro if r.random() < 0.7 else RaroViejo
+    return clase("r%d" % r.randint(0, 9), r.choice(VALORES_RAROS) if valor is None else valor, conducta)
+
+
+def subclase(r, valor):
+    """``valor`` as an instance of a subclass of a number type."""
+    if isinstance(valor, float) or r.random() < 0.4:
+        return r.choice((RealTorcido, SubReal, Float64Torcido))(float(valor))
+    return r.choice((EnteroTorcido, SubEntero, LargoTorcido, SubLargo))(int(valor))
+
+
+def entero(r):
+    k = r.random()
+    if k < 0.45:
+        return r.randint(-20, 60)
+    if k < 0.6:
+        return r.choice(ENTEROS_PEQUENOS)
+    if k < 0.7:
+        return r.choice(ENTEROS_MEDIOS)
+    if k < 0.8:
+        return r.choice(ENTEROS_GRANDES)
+    return r.choice(LARGOS)
+
+
+def cualquiera(r):
+    """Any value at all."""
+    k = r.random()
+    if k < 0.2:
+        return entero(r)
+    if k < 0.35:
+        return r.choice(REALES)
+    if k < 0.42:
+        return round(r.uniform(-1000, 1000), r.randint(0, 3))
+    if k < 0.55:
+        return numpy_escalar(r)
+    if k < 0.6:
+        return numpy_arreglo(r)
+    if k < 0.64:
+        return r.random() < 0.5
+    if k < 0.68:
+        return None
+    if k < 0.73:
+        return r.choice(("", "ab", "12", u"", u"x", u"3.5", "1e3", "\xc3\xa9t"))
+    if k < 0.78:
+        return r.choice(([], [1, 2], (), (1.5,), Lista([3]), Tupla((1, 2.0)), [None, "ab"]))
+    if k < 0.88:
+        return raro(r)
+    if k < 0.95:
+        return subclase(r, r.choice((0, 1, 2, 0.5, -1.5, 0.02, 10, 1000.0, NAN)))
+    return r.choice((complex(1, 2), complex(0, 0), complex(NAN, 1), VERDAD_ROTA, object()))
+
+
+def monto(r):
+    """An amount: mostly plain numbers, sometimes anything."""
+    k = r.random()
+    if k < 0.35:
+        return r.randint(-200, 2000)
+    if k < 0.55:
+        return round(r.uniform(-100, 2000), r.randint(0, 3))
+    if k < 0.62:
+        return subclase(r, r.choice((r.randint(-200, 2000), round(r.uniform(-100, 2000), 2))))
+    return cualquiera(r)
+
+
+def tasa(r):
+    k = r.random()
+    if k < 0.5:
+        return r.choice((0.0, 0.01, 0.02, 0.05, 0.1, 0.25, -0.01, round(r.uniform(-0.5, 1.5), 3)))
+    if k < 0.6:
+        return r.choice((0, 1, -1, 2, -2, -1.0, 1L))
+    if k < 0.67:
+        return subclase(r, r.choice((0.0, 0.02, 0.05, 0.1, -0.01, 0, 1)))
+    return cualquiera(r)
+
+
+def vida(r):
+    k = r.random()
+    if k < 0.45:
+        return r.randint(0, 8)
+    if k < 0.55:
+        return r.randint(-3, 40)
+    if k < 0.65:
+        return r.choice((0.0, -0.0, 0.5, 0.99, 1.0, 2.5, 3.7, 10.0, -2.5, 39.9))
+    if k < 0.7:
+        return r.choice((NAN, INF, -INF, 1e300, -1e300, 1e19, 2 ** 62, sys.maxint, 2 ** 63, 10 ** 30, -10 ** 30,
+                         5L, 0L))
+    if k < 0.8:
+        return r.choice((numpy.int8(3), numpy.uint8(5), numpy.int64(7), numpy.float32(2.5), numpy.float64(4.0),
+                         numpy.float16(1.5), numpy.bool_(True), numpy.float64(NAN), numpy.int64(2 ** 62),
+                         numpy.uint64(2 ** 63 + 5), numpy.longdouble(3.5)))
+    if k < 0.84:
+        return r.choice((numpy.array([3.0]), numpy.array([2, 3]), numpy.array([]), numpy.array([[2.0]])))
+    if k < 0.87:
+        return r.random() < 0.5
+    return cualquiera(r)
+
+
+def secuencia(r, elemento, n=None):
+    """A sequence of the kind the tir function takes, of items made by
+    ``elemento``."""
+    if n is None:
+        n = r.choice((0, 1, 1, 2, 2, 3, 4))
+    items = [elemento(r) for _ in range(n)]
+    k = r.random()
+    if k < 0.35:
+        return items
+    if k < 0.45:
+        return tuple(items)
+    if k < 0.5:
+        return Lista(items)
+    if k < 0.55:
+        return Tupla(items)
+    if k < 0.62:
+        try:
+            return numpy.array(items, dtype=r.choice((numpy.float64, object)))
+        except Exception:  # noqa: BLE001 - items that NumPy cannot take make a list
+            return items
+    if k < 0.7:
+        return Fresco("iter(%r)" % (items,), lambda: iter(list(items)))
+    if k < 0.75:
+        return Fresco("generador(%r)" % (items,), lambda: (x for x in items))
+    if k < 0.86:
+        error = r.choice((lambda: ErrorRaro("iter"), FinPropio, StopIteration, lambda: Viejo("iter")))
+        return Rompe(items, r.randint(0, n), error)
+    if k < 0.89:
+        return xrange(n)
+    if k < 0.92:
+        return dict((i, None) for i in range(n))
+    return cualquiera(r)
+
+
+def medidas_plausibles(r):
+    """tir arguments of a real set of measures, whose search ends soon."""
+    n = r.randint(1, 3)
+    vidas = [r.choice((1, 2, 3, 4, 5, 6, 8, 2.0, 4.5)) for _ in range(n)]
+    inversiones = [r.choice((r.randint(50, 2000), round(r.uniform(50, 2000), 2))) for _ in range(n)]
+    costes = [r.choice((0, r.randint(0, 30), round(r.uniform(0, 30), 2))) for _ in range(n)]
+    # A saving that covers the investment over the longest life, more or
+    # less: most of these sets have a rate of return, some have none.
+    mayor = max(vidas)
+    necesario = sum(i * mayor / float(v) for i, v in zip(inversiones, vidas)) / mayor + sum(costes)
+    ahorro = necesario * r.uniform(0.8, 4)
+    ahorro = r.choice((int(ahorro), round(ahorro, 2), numpy.float64(ahorro), subclase(r, round(ahorro, 2))))
+    subida = r.choice((0.0, 0.02, 0.03, 0, round(r.uniform(-0.05, 0.1), 3), subclase(r, 0.02)))
+    tipo = r.choice((list, list, tuple, numpy.array))
+    return [tipo(inversiones), ahorro, subida, tipo(costes), tipo(vidas)]
+
+
+def valores_de(funcion, r):
+    """One value per parameter, in binding order."""
+    if funcion == "formulaVan":
+        if r.random() < 0.1:
+            # All whole numbers: classic division floors every year's term.
+            return [r.choice((r.randint(-50, 5000), entero(r))) for _ in range(5)] + [r.randint(-2, 12)]
+        return [monto(r), monto(r), tasa(r), monto(r), tasa(r), vida(r)]
+    if funcion == "funcionTirAproximacion":
+        valores = [monto(r), monto(r), tasa(r), monto(r), vida(r)]
+        if r.random() < 0.65:
+            inicio = r.choice((0.0, 0, -0.5, 0.1, numpy.float64(0.2), round(r.uniform(-1, 1), 2)))
+            paso = r.choice((0.1, 0.05, 0.25, 0.5, 1, -0.1, numpy.float32(0.1), 0.01))
+            fin = inicio + paso * r.choice((-2, 0, 1, 3, 10, 25, 60)) + r.choice((0, 0.001))
+            return valores + [inicio, fin, paso]
+        return valores + [r.choice((tasa(r), vida(r), cualquiera(r))) for _ in range(3)]
+    if r.random() < 0.4:
+        return medidas_plausibles(r)
+    vidas = secuencia(r, vida)
+    return [secuencia(r, monto), monto(r), tasa(r), secuencia(r, monto), vidas]
+
+
+def forma_de_clave(r, nombre):
+    k = r.random()
+    if k < 0.5:
+        return nombre
+    if k < 0.6:
+        return "".join(list(nombre))  # equal, not the interned object
+    if k < 0.7:
+        return unicode(nombre)
+    if k < 0.78:
+        return Nombre(nombre)
+    if k < 0.86:
+        return NombreU(nombre)
+    if k < 0.93:
+        return ClaveOpaca(nombre)
+    return ClaveOpacaU(nombre)
+
+
+CLAVES_AJENAS = ("tasa", "vida", u"tasa", "x" * 250, u"y" * 230, "a\x00b", u"c\x00d", "vida\xc3\x9atil",
+                 u"vida\xdatil", u"\u20ac", "", u"", "step", "vidaUtil", "arrayVidaUtil", Nombre("zz"),
+                 NombreU(u"zz"), "inversionInicial ")
+CLAVES_NO_TEXTO = (1, None, 2.5, (1, 2), frozenset([1]), 1L, True, numpy.int64(3))
+
+
+def argumentos(funcion, r):
+    """(positional tuple, keyword dictionary or None) of one call."""
+    nombres = PARAMETROS[funcion]
+    n = len(nombres)
+    valores = valores_de(funcion, r)
+    k = r.random()
+    m = r.randint(0, n) if k < 0.93 else n + r.randint(1, 2)
+    args = tuple(valores[:m]) + tuple(cualquiera(r) for _ in range(max(0, m - n)))
+    if r.random() < 0.15:
+        return args, None
+    kwds = {}
+    dar = 0.85 if funcion == "tir" else 0.6
+    for j in range(m, n):
+        if r.random() < dar:
+            kwds[forma_de_clave(r, nombres[j])] = valores[j]
+    k = r.random()
+    if k < 0.06:
+        kwds[r.choice(CLAVES_AJENAS)] = cualquiera(r)
+    elif k < 0.1 and m > 0:
+        kwds[forma_de_clave(r, nombres[r.randint(0, min(m, n) - 1)])] = cualquiera(r)
+    elif k < 0.13:
+        kwds[r.choice(CLAVES_NO_TEXTO)] = cualquiera(r)
+    return args, kwds
+
+
+# ---------------------------------------------------------------------------
+# Binding, as the module's rules give it
+# ---------------------------------------------------------------------------
+
+
+def _texto_de_clave(clave):
+    """The key as a message shows it, or None for a unicode key that has no
+    form in the default encoding (its wording is the module's choice)."""
+    if isinstance(clave, str):
+        return "".join([clave])
+    try:
+        return u"".join([clave]).encode(sys.getdefaultencoding())
+    except UnicodeError:
+        return None
+
+
+def _campo(texto, limite=None):
+    """A byte string as %s puts it into a message: up to its first NUL, and
+    at most ``limite`` bytes."""
+    texto = texto.split("\0")[0]
+    return texto[:limite] if limite else texto
+
+
+def enlazar(funcion, args, kwds):
+    """('ok', {name: value}) for the parameters that the call binds, or
+    ('error', exact message, or a prefix when the wording is free)."""
+    nombres = PARAMETROS[funcion]
+    n, m = len(nombres), len(args)
+    if m > n:
+        return ("error", "%s() takes at most %d positional argument%s (%d given)"
+                % (funcion, n, "" if n == 1 else "s", m), True)
+    valores = dict(zip(nombres, args))
+    if kwds is None:
+        return ("ok", valores)
+    restantes = len(kwds)
+    for j in range(m, n):
+        if restantes <= 0:
+            break
+        if nombres[j] in kwds:
+            valores[nombres[j]] = kwds[nombres[j]]
+            restantes -= 1
+    if restantes <= 0:
+        return ("ok", valores)
+    for clave, valor in kwds.items():
+        if isinstance(clave, str):
+            contenido = "".join([clave])
+        elif isinstance(clave, unicode):
+            contenido = u"".join([clave])
+        else:
+            return ("error", "%s() keywords must be strings" % funcion, True)
+        posteriores = [nombre for nombre in nombres[m:] if nombre == contenido]
+        if posteriores:
+            valores[posteriores[0]] = valor
+            continue
+        texto = _texto_de_clave(clave)
+        if contenido in nombres[:m]:
+            return ("error", "%s() got multiple values for keyword argument '%s'" % (funcion, _campo(texto)), True)
+        if texto is None:
+            return ("error", "%s() got an unexpected keyword argument " % funcion, False)
+        return ("error", "%s() got an unexpected keyword argument '%s'" % (funcion, _campo(texto, 200)), True)
+    return ("ok", valores)
+
+
+# ---------------------------------------------------------------------------
+# Sets that must not be run
+# ---------------------------------------------------------------------------
+# Some operations that a generated set can reach would allocate without
+# bound (a sequence repeated by a large integer, a range of a billion rates):
+# the interpreter then fails only after trying to take gigabytes, which the
+# sanitizer build reports as a fatal error.  Sets that would reach one, and
+# sets whose search would run for long, are left out and made again.
+
+LIMITE_REPETICION = 10 ** 5
+LIMITE_TASAS = 300
+LIMITE_ANOS_TIR = 12
+
+
+def _es_secuencia(x):
+    return isinstance(x, (basestring, list, tuple)) and len(x) > 0
+
+
+def _indice(x):
+    """x as a Python integer when it can serve as a repeat count (NumPy
+    integers included), else None."""
+    try:
+        return long(operator.index(x))
+    except:  # noqa: E722 - not an index at all (old-style instances raise too)
+        return None
+
+
+def _repeticion_segura(a, b):
+    """Whether a * b is no repetition of a sequence by a large integer."""
+    for s, n in ((a, b), (b, a)):
+        if _es_secuencia(s):
+            k = _indice(n)
+            if k is not None and abs(k) * len(s) > LIMITE_REPETICION:
+                return False
+    return True
+
+
+def _anos(vida_):
+    """The count of years that formulaVan sums for this life, or None when
+    formulaVan fails before summing any."""
+    try:
+        return int(vida_ + 1) - 1
+    except:  # noqa: E722
+        return None
+
+
+def _van_seguro(ahorro, subida, vida_, limite_anos=60):
+    anos = _anos(vida_)
+    if anos is None:
+        return True
+    if limite_anos < anos < 2 ** 61:
+        return False
+    if _es_secuencia(ahorro) and anos > 0:
+        try:
+            factor = 1 + subida
+        except:  # noqa: E722
+            return True
+        k = _indice(factor)
+        if k is not None and abs(k) > 1 and abs(k) ** min(anos, 64) * len(ahorro) > LIMITE_REPETICION:
+            return False
+    return True
+
+
+def _cuenta_tasas(inicio, fin, paso):
+    """The number of rates that numpy.arange would make, by two routes (the
+    operands' own arithmetic and their float values); None when neither can
+    be worked out."""
+    if fin is None:
+        inicio, fin = 0, inicio
+    if paso is None:
+        paso = 1
+    cuentas = []
+    for hacer in (lambda: operator.truediv(fin - inicio, paso),
+                  lambda: (float(fin) - float(inicio)) / float(paso)):
+        try:
+            cuentas.append(float(hacer()))
+        except:  # noqa: E722
+            pass
+    return max(cuentas) if cuentas else None
+
+
+def seguro(funcion, valores):
+    """Whether the set, with these bound values, is safe and cheap to run."""
+    v = [valores.get(nombre, defecto) for nombre, defecto in zip(PARAMETROS[funcion], DEFECTOS[funcion])]
+    if funcion == "formulaVan":
+        return _van_seguro(v[1], v[2], v[5]) and _repeticion_segura(v[3], v[5])
+    if funcion == "funcionTirAproximacion":
+        cuenta = _cuenta_tasas(v[5], v[6], v[7])
+        if cuenta is not None and LIMITE_TASAS < cuenta < 1e19:
+            return False
+        anos = _anos(v[4]) or 0
+        if cuenta is not None and cuenta < 1e19 and max(anos, 1) * cuenta > 10 * LIMITE_TASAS:
+            return False
+        return _van_seguro(v[1], v[2], v[4]) and _repeticion_segura(v[3], v[4])
+    # tir: the longest life and every pair, as the function makes them.
+    try:
+        vidas = materializar(v[4])
+        mayor = max(vidas)
+    except:  # noqa: E722 - the function fails there too
+        return True
+    try:
+        for i, _vida in zip(materializar(v[0]), vidas):
+            if not _repeticion_segura(i, mayor):
+                return False
+    except:  # noqa: E722
+        return True
+    return _van_seguro(v[1], v[2], mayor, LIMITE_ANOS_TIR)
+
+
+# ---------------------------------------------------------------------------
+# Outcomes
+# ---------------------------------------------------------------------------
+
+_DIRECCION = re.compile(r"0x[0-9a-fA-F]+")
+
+
+def clave(x):
+    """What two results must share: the type and the value, floats by their
+    bits and NaNs by type; made of texts and types only, so that it holds no
+    reference to the objects compared."""
+    if isinstance(x, float):
+        return (type(x), "nan" if x != x else float.hex(x))
+    if isinstance(x, complex):
+        return (type(x), clave(x.real), clave(x.imag))
+    if isinstance(x, numpy.ndarray):
+        return (type(x), x.dtype.str, x.shape, tuple(clave(e) for e in x.ravel()))
+    if isinstance(x, numpy.floating):
+        return (type(x), repr(x), "nan" if x != x else float.hex(float(x)))
+    if isinstance(x, (tuple, list)):
+        return (type(x),) + tuple(clave(e) for e in x)
+    if isinstance(x, (Raro, RaroViejo)):
+        return ("raro", repr(x))
+    return (type(x), _DIRECCION.sub("0x?", repr(x)))
+
+
+def mensaje(e):
+    try:
+        texto = str(e)
+    except Exception:  # noqa: BLE001 - a message with no byte-string form
+        texto = repr(getattr(e, "args", e))
+    return _DIRECCION.sub("0x?", texto)
+
+
+_PyErr_Occurred = ctypes.pythonapi.PyErr_Occurred
+_PyErr_Occurred.restype = ctypes.c_void_p
+_PyErr_Occurred.argtypes = []
+
+
+def _pendiente():
+    """Whether an exception is pending in the interpreter's thread state."""
+    try:
+        return bool(_PyErr_Occurred())
+    except BaseException:  # noqa: BLE001 - ctypes raises a pending exception itself
+        return True
+
+
+def llamar(f, args, kwds, entradas_de):
+    """The outcome of one call: ('ok', key) or ('error', class, message,
+    traceback entries), with nothing of the call left alive."""
+    try:
+        if kwds is None:
+            resultado = f(*args)
+        else:
+            resultado = f(*args, **kwds)
+        if _pendiente():
+            return ("pendiente", clave(resultado))
+        return ("ok", clave(resultado))
+    except:  # noqa: E722 - old-style instances are raised too
+        tipo, valor, tb = sys.exc_info()
+        try:
+            clase = valor.__class__ if valor is not None else tipo
+            return ("error", clase, mensaje(valor), entradas_de(tb))
+        finally:
+            del tb, valor
+            sys.exc_clear()
+
+
+def entradas_modulo(tb):
+    return entradas(tb)
+
+
+def _mapa_de_referencia():
+    """For each line of the reference's three functions, the module's line
+    of the same statement.  A statement's lines run from its first line to
+    the first line of the next statement."""
+    fuente = referencia.__file__.replace(".pyc", ".py")
+    with open(fuente) as f:
+        texto = f.read()
+    lineas = texto.splitlines()
+    arbol = ast.parse(texto)
+
+    def sentencias(nodo):
+        for hijo in ast.iter_child_nodes(nodo):
+            if isinstance(hijo, ast.stmt):
+                yield hijo
+            for nieto in sentencias(hijo):
+                yield nieto
+
+    def linea_del_modulo(funcion, s):
+        cabeza = lineas[s.lineno - 1].strip()
+        nombres = set(n.id for n in ast.walk(s) if isinstance(n, ast.Name))
+        if funcion == "formulaVan":
+            if isinstance(s, ast.For):
+                return 31
+            if isinstance(s, ast.AugAssign):
+                return 32
+            if "valor_actual_neto" in nombres and isinstance(s, ast.Assign):
+                return 34
+        elif funcion == "funcionTirAproximacion":
+            if isinstance(s, ast.For):
+                return 52
+            if cabeza.startswith("van ="):
+                return 53
+            if cabeza.startswith("if van >"):
+                return 60
+            if cabeza.startswith("if van <"):
+                return 63
+            if isinstance(s, ast.Return):
+                return 65
+        elif funcion == "tir":
+            if isinstance(s, ast.For):
+                return 92
+            if isinstance(s, ast.AugAssign):
+                return 93
+            for prefijo, linea in (("vidaMasLongeva =", 90), ("costesMantenimientoAnual =", 96),
+                                   ("tasaA1, tasaB1 =", 98), ("tasaA2, tasaB2 =", 108),
+                                   ("tasaA3, tasaB3 =", 122), ("vanA3 =", 131), ("vanB3 =", 138),
+                                   ("tasaTir =", 145)):
+                if cabeza.startswith(prefijo):
+                    return linea
+            if isinstance(s, ast.If):
+                # The bracket tests, and the tests before a pass is made again.
+                if "!=" in cabeza:
+                    return {"tasaA1": 107, "tasaA2": 120, "tasaA3": 122}[re.search(r"tasaA\d", cabeza).group()]
+                if "<" in cabeza:
+                    return {"tasaA1": 108, "tasaA2": 122}[re.search(r"tasaA\d", cabeza).group()]
+        return None
+
+    mapa = {}
+    for nodo in arbol.body:
+        if isinstance(nodo, ast.FunctionDef) and nodo.name in PARAMETROS:
+            todas = sorted(sentencias(nodo), key=lambda s: s.lineno)
+            fin = max(s.lineno for s in todas) + 40
+            for k, s in enumerate(todas):
+                siguiente = todas[k + 1].lineno if k + 1 < len(todas) else fin
+                linea = linea_del_modulo(nodo.name, s)
+                for l in range(s.lineno, max(siguiente, s.lineno + 1)):
+                    mapa[(nodo.name, l)] = linea
+    return mapa
+
+
+MAPA = _mapa_de_referencia()
+
+
+def entradas_referencia(tb):
+    """The traceback entries that the module gives for the failure that the
+    reference met: its frames of the three functions translated to the
+    module's names and lines, and the module's own entries (of calls that
+    operands made into the module) as they are; innermost last."""
+    salida = []
+    for archivo, linea, nombre, _texto in traceback.extract_tb(tb):
+        if os.path.basename(archivo).startswith("referencia.py") and nombre in PARAMETROS:
+            salida.append((fn(nombre), MAPA.get((nombre, linea), ("?", linea))))
+        elif nombre.startswith(fn("")):
+            salida.append((nombre, linea))
+    return salida
+
+
+# ---------------------------------------------------------------------------
+# One set
+# ---------------------------------------------------------------------------
+
+
+def _compartido(o):
+    """Whether the interpreter shares the object process-wide (small ints,
+    None, the booleans, the empty and one-character strings, the empty
+    tuple), so that its count moves with unrelated work."""
+    if o is None or type(o) is bool or (type(o) is int and -5 <= o < 257):
+        return True
+    return type(o) in (str, unicode, tuple) and len(o) <= 1
+
+
+def _vigilados(args, kwds):
+    """The caller's objects whose reference counts a call must not change."""
+    objetos = list(args) + (list(kwds.values()) + [kwds] if kwds is not None else [])
+    vistos, salida = set(), []
+    for o in objetos:
+        if id(o) not in vistos and not _compartido(o):
+            vistos.add(id(o))
+            salida.append(o)
+    return salida
+
+
+def generar(indice):
+    """The set with this index: (function, args, kwds), made afresh."""
+    r = random.Random(SEMILLA * 1000003 + indice)
+    funcion = r.choice(("formulaVan",) * 4 + ("funcionTirAproximacion",) * 3 + ("tir",) * 3)
+    for _intento in range(50):
+        args, kwds = argumentos(funcion, r)
+        enlace = enlazar(funcion, args, kwds)
+        if enlace[0] == "error" or seguro(funcion, enlace[1]):
+            return funcion, args, kwds, enlace
+    raise AssertionError("no safe set for index %d" % indice)
+
+
+def _cuentas(objetos):
+    return [sys.getrefcount(o) for o in objetos]
+
+
+def _medir(indice):
+    """Makes set ``indice`` and calls the module and (when the set binds) the
+    reference with it.  Returns the binding, the two outcomes, the changes of
+    the reference counts of the caller's objects over each call, and a
+    description of the set."""
+    funcion, args, kwds, _ = generar(indice)
+    # Each one-shot object is made for the module's call here, and made again
+    # for the reference's; every other object is the same for both.  The
+    # keyword dictionary keeps its keys and their order.
+    origen = {}
+
+    def dar(v):
+        if isinstance(v, Fresco):
+            o = v.hacer()
+            origen[id(o)] = (o, v)
+            return o
+        return v
+
+    args = tuple(dar(a) for a in args)
+    if kwds is not None:
+        for k in list(kwds):
+            kwds[k] = dar(kwds[k])
+    enlace = enlazar(funcion, args, kwds)
+    descripcion = "set %d (seed %d): %s(*%r, **%r)" % (indice, SEMILLA, funcion, args, kwds)
+
+    # The collector is held off during each call, so that it cannot free
+    # older garbage that held one of the objects in the middle of a count.
+    vigilados = _vigilados(args, kwds)
+    gc.disable()
+    try:
+        antes = _cuentas(vigilados)
+        obtenido = llamar(getattr(rentabilidadMedidas, funcion), args, kwds, entradas_modulo)
+        cambio = [b - a for a, b in zip(antes, _cuentas(vigilados))]
+    finally:
+        gc.enable()
+    if enlace[0] == "error":
+        return enlace, obtenido, None, cambio, [0] * len(cambio), descripcion
+
+    frescos = dict((id(o), f.hacer()) for o, f in origen.values())
+    ref_kwds = dict((str(nombre), frescos.get(id(v), v)) for nombre, v in enlace[1].items())
+    # The reference's counterparts of the watched objects: its own one-shot
+    # objects and keyword dictionary, and every other object itself.
+    suyos = [ref_kwds if o is kwds else frescos.get(id(o), o) for o in vigilados]
+    gc.disable()
+    try:
+        antes = _cuentas(suyos)
+        esperado = llamar(getattr(referencia, funcion), (), ref_kwds, entradas_referencia)
+        cambio_ref = [b - a for a, b in zip(antes, _cuentas(suyos))]
+    finally:
+        gc.enable()
+    if esperado[0] == "error" and esperado[2] == "too many values to unpack":
+        # The interpreter's own unpacking does not give the count.
+        esperado = esperado[:2] + ("too many values to unpack (expected 2)",) + esperado[3:]
+    return enlace, obtenido, esperado, cambio, cambio_ref, descripcion
+
+
+def comprobar(indice):
+    """Runs set ``indice``; returns (function, kind of outcome, None) or
+    (function, kind, description of the disagreement)."""
+    funcion = generar(indice)[0]
+    enlace, obtenido, esperado, cambio, cambio_ref, descripcion = _medir(indice)
+    if cambio != cambio_ref:
+        # Counts are compared with what the same Python code does to them
+        # (NumPy's own failures keep a reference now and then).  A difference
+        # is measured once more after a full collection before it counts.
+        gc.collect()
+        enlace, obtenido, esperado, cambio, cambio_ref, descripcion = _medir(indice)
+    problemas = []
+    if cambio != cambio_ref:
+        problemas.append("reference counts of the arguments changed by %r, the reference's by %r"
+                         % (cambio, cambio_ref))
+    if obtenido[0] == "pendiente":
+        problemas.append("a result was returned with an exception pending")
+
+    if enlace[0] == "error":
+        _, texto, exacto = enlace
+        tipo = "enlace"
+        entrada = [(fn(funcion), LINEA_DEFINICION[funcion])]
+        esperado = ("error", TypeError, texto, entrada)
+        bien = (obtenido[0] == "error" and obtenido[1] is TypeError and obtenido[3] == entrada
+                and (obtenido[2] == texto if exacto else obtenido[2].startswith(texto)))
+    else:
+        tipo = "resultado" if esperado[0] == "ok" else "excepcion"
+        bien = obtenido == esperado
+    if not bien:
+        problemas.append("module: %r\n    expected: %r" % (obtenido, esperado))
+    if problemas:
+        return funcion, tipo, "%s\n    %s" % (descripcion, "\n    ".join(problemas))
+    return funcion, tipo, None
+
+
+def test_modulo_y_referencia_coinciden():
+    """Generated sets agree with the reference: the bounded run, or the soak
+    when RM_SOAK is set."""
+    cuentas = collections.Counter()
+    fallos = []
+    inicio = time.time()
+    indice = DESDE
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        with numpy.errstate(all="ignore"):
+            while True:
+                if SOAK:
+                    if indice >= DESDE + SOAK:
+                        break
+                elif time.time() - inicio > SEGUNDOS:
+                    break
+                funcion, tipo, fallo = comprobar(indice)
+                cuentas[(funcion, tipo)] += 1
+                if fallo:
+                    fallos.append(fallo)
+                    if len(fallos) >= 5:
+                        break
+                indice += 1
+                if SOAK and (indice - DESDE) % 10000 == 0:
+                    sys.stderr.write("[adversario] %d sets, %d disagreements, %.0f s\n"
+                                     % (indice - DESDE, len(fallos), time.time() - inicio))
+    resumen = "seed %d, sets %d to %d (%d sets, %.1f s): %s" % (
+        SEMILLA, DESDE, indice - 1, indice - DESDE, time.time() - inicio,
+        ", ".join("%s %s %d" % (f, t, n) for (f, t), n in sorted(cuentas.items())))
+    sys.stderr.write("[adversario] %s\n" % resumen)
+    assert not fallos, "%d disagreements (%s)\n%s" % (len(fallos), resumen, "\n".join(fallos))
+    if not SOAK and indice - DESDE >= 3000:
+        # The generator must keep reaching every kind of outcome of every
+        # function: a run that no longer does is no test.
+        faltan = [(f, t) for f in PARAMETROS for t in ("enlace", "resultado", "excepcion")
+                  if cuentas[(f, t)] == 0]
+        assert not faltan, "no set reached %r (%s)" % (faltan, resumen)
+
+
+CODIGO_SUBCLASE_PRIMERO = r"""
+import numpy, referencia, rentabilidadMedidas
+import test_adversario as t
+casos = [("formulaVan", (t.RealTorcido(1000.0), t.SubReal(150.0), t.RealTorcido(0.02), 10.0,
+                         t.SubReal(0.05), 6)),
+         ("formulaVan", (1000.0, 150.0, 0.02, 10.0, numpy.float64(0.05), 6)),
+         ("tir", ([600, 400], t.Float64Torcido(150.0), 0.02, [10, 5], [10, 5])),
+         ("tir", ([600, 400], 150, 0.02, [10, 5], [10, 5]))]
+for funcion, args in casos:
+    obtenido = t.llamar(getattr(rentabilidadMedidas, funcion), args, None, t.entradas_modulo)
+    esperado = t.llamar(getattr(referencia, funcion), args, None, t.entradas_referencia)
+    print(repr((funcion, obtenido == esperado, obtenido[0])))
+"""
+
+
+def test_subclase_de_float_antes_que_float64():
+    """In a new process, the first float subtype that the module meets is a
+    subclass of float, not NumPy's float64: the subclasses still take the
+    generic route, and float64 values met afterwards give the reference's
+    results too."""
+    entorno = dict(os.environ)
+    entorno["PYTHONPATH"] = os.pathsep.join([os.path.dirname(os.path.abspath(__file__))]
+                                            + [p for p in [os.environ.get("PYTHONPATH")] if p])
+    p = subprocess.Popen([sys.executable, "-c", CODIGO_SUBCLASE_PRIMERO], env=entorno,
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    out, err = p.communicate()
+    assert p.returncode == 0, err
+    assert [ast.literal_eval(l) for l in out.splitlines()] == [
+        ("formulaVan", True, "ok"), ("formulaVan", True, "ok"), ("tir", True, "ok"), ("tir", True, "ok")]
