@@ -79,9 +79,9 @@ PyObject* calcularAproximacion(PyObject* const p[]) {
                 // van = formulaVan(..., tasaRetornoInversion=tasa, vidaUtil=vidaUtil)
                 Ref funcion = buscarGlobal(estado.nombre.formulaVan);
                 if (!funcion) FALLA(53);
-                PyObject* const argumentos[6] = {inversionInicial,        ahorroEconomicoAnual,
-                                                 tasaIncrementoPrecioEnergia,
-                                                 costesMantenimientoAnual, tasa.get(), vidaUtil};
+                PyObject* const argumentos[6] = {
+                    inversionInicial,         ahorroEconomicoAnual, tasaIncrementoPrecioEnergia,
+                    costesMantenimientoAnual, tasa.get(),           vidaUtil};
                 Ref valor = llamarFormulaVan(funcion.get(), argumentos);
                 if (!valor) FALLA(53);
                 funcion.reset();
@@ -115,7 +115,8 @@ Ref llamarFuncionTirAproximacion(PyObject* funcion, PyObject* const argumentos[8
 }
 
 PyMethodDef defFuncionTirAproximacion = {
-    "funcionTirAproximacion", entradaConClaves<kFirma>(),
+    "funcionTirAproximacion",
+    entradaConClaves<kFirma>(),
     METH_VARARGS | METH_KEYWORDS,
     "\n"
     "    funcionTirAproximacion\n"

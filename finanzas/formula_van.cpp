@@ -99,8 +99,8 @@ bool ahorrosEnDobles(PyObject* ahorro, PyObject* tasaIncremento, PyObject* tasaR
    negation of the smallest int, which the host turns into a long, is left to
    the generic route.  False when the route does not apply or raised a
    flag. */
-bool valorEnDobles(PyObject* inversion, const EnDobles& ahorros, PyObject* costes,
-                   PyObject* vida, EnDobles& salida) {
+bool valorEnDobles(PyObject* inversion, const EnDobles& ahorros, PyObject* costes, PyObject* vida,
+                   EnDobles& salida) {
     using namespace numeros;
     const Clase ci = clase(inversion), cs = ahorros.clase, cc = clase(costes), cv = clase(vida);
     if (ci == ninguna || cc == ninguna || cv == ninguna) return false;
@@ -117,8 +117,8 @@ bool valorEnDobles(PyObject* inversion, const EnDobles& ahorros, PyObject* coste
     } else {
         producto = tras(valor(costes, cc)) * tras(valor(vida, cv));
     }
-    const double negacion = ci == entero ? static_cast<double>(-PyInt_AS_LONG(inversion))
-                                         : -tras(valor(inversion, ci));
+    const double negacion =
+        ci == entero ? static_cast<double>(-PyInt_AS_LONG(inversion)) : -tras(valor(inversion, ci));
     const volatile double v = (negacion + tras(ahorros.valor)) - producto;
     if (!limpio()) return false;
     Clase c = cs;
@@ -243,7 +243,9 @@ Ref llamarFormulaVan(PyObject* funcion, PyObject* const argumentos[6]) {
 }
 
 PyMethodDef defFormulaVan = {
-    "formulaVan", entradaConClaves<kFirma>(), METH_VARARGS | METH_KEYWORDS,
+    "formulaVan",
+    entradaConClaves<kFirma>(),
+    METH_VARARGS | METH_KEYWORDS,
     "\n"
     "    Metodo: formulaVan\n"
     "\n"

@@ -53,11 +53,14 @@ struct Totales {
 Ref pasada(const Totales& t, PyObject* tasaInicial, PyObject* tasaFinal, PyObject* step) {
     Ref funcion = buscarGlobal(estado.nombre.funcionTirAproximacion);
     if (!funcion) return funcion;
-    PyObject* const argumentos[8] = {t.inversionTotal,   t.ahorroEconomicoAnual,
+    PyObject* const argumentos[8] = {t.inversionTotal,
+                                     t.ahorroEconomicoAnual,
                                      t.tasaIncrementoPrecioEnergia,
                                      t.costesMantenimientoAnual,
-                                     t.vidaMasLongeva,   tasaInicial,
-                                     tasaFinal,          step};
+                                     t.vidaMasLongeva,
+                                     tasaInicial,
+                                     tasaFinal,
+                                     step};
     return llamarFuncionTirAproximacion(funcion.get(), argumentos);
 }
 
@@ -65,9 +68,12 @@ Ref pasada(const Totales& t, PyObject* tasaInicial, PyObject* tasaFinal, PyObjec
 Ref van(const Totales& t, PyObject* tasa) {
     Ref funcion = buscarGlobal(estado.nombre.formulaVan);
     if (!funcion) return funcion;
-    PyObject* const argumentos[6] = {t.inversionTotal,  t.ahorroEconomicoAnual,
+    PyObject* const argumentos[6] = {t.inversionTotal,
+                                     t.ahorroEconomicoAnual,
                                      t.tasaIncrementoPrecioEnergia,
-                                     t.costesMantenimientoAnual, tasa, t.vidaMasLongeva};
+                                     t.costesMantenimientoAnual,
+                                     tasa,
+                                     t.vidaMasLongeva};
     return llamarFormulaVan(funcion.get(), argumentos);
 }
 
@@ -225,8 +231,8 @@ PyObject* calcularTir(PyObject* const p[]) {
 
     {
         // tasaTir = tasaA3 - (tasaA3 - tasaB3) * vanA3 / (vanA3 - vanB3)
-        if (rutasRapidas && interpolarEnDobles(tasaA3.get(), tasaB3.get(), vanA3.get(),
-                                               vanB3.get(), tasaTir)) {
+        if (rutasRapidas &&
+            interpolarEnDobles(tasaA3.get(), tasaB3.get(), vanA3.get(), vanB3.get(), tasaTir)) {
             return tasaTir.release();
         }
         Ref d1 = restar(tasaA3, tasaB3);
@@ -252,7 +258,9 @@ error:
 }  // namespace
 
 PyMethodDef defTir = {
-    "tir", entradaConClaves<kFirma>(), METH_VARARGS | METH_KEYWORDS,
+    "tir",
+    entradaConClaves<kFirma>(),
+    METH_VARARGS | METH_KEYWORDS,
     "\n"
     "    Devuelve el tir en tanto por uno\n"
     "    Funcion funcionTirAproximacion hace iteracion de calculo del van con los tir que le "

@@ -24,7 +24,8 @@ namespace {
 /// has no form in that encoding.
 Ref textoDeClave(PyObject* clave) {
     if (PyString_Check(clave)) return Ref::borrow(clave);
-    Ref texto = Ref::steal(PyUnicode_AsEncodedString(clave, PyUnicode_GetDefaultEncoding(), nullptr));
+    Ref texto =
+        Ref::steal(PyUnicode_AsEncodedString(clave, PyUnicode_GetDefaultEncoding(), nullptr));
     if (!texto) PyErr_Clear();
     return texto;
 }

@@ -19,12 +19,12 @@ using Cuerpo = PyObject* (*)(PyObject* const* parametros);
 /// What binding, the failure exit and the module's own calls need to know of
 /// a public function.
 struct Firma {
-    const char* nombre;             // name in binding messages: "formulaVan"
-    const char* nombreTraza;        // function name of its traceback entries
-    int lineaDefinicion;            // line recorded for binding failures
-    Py_ssize_t parametros;          // number of parameters, all optional
-    PyObject* const* nombres[8];    // the parameter names, in binding order
-    PyObject* const* defectos[8];   // their defaults, ModuleState objects
+    const char* nombre;            // name in binding messages: "formulaVan"
+    const char* nombreTraza;       // function name of its traceback entries
+    int lineaDefinicion;           // line recorded for binding failures
+    Py_ssize_t parametros;         // number of parameters, all optional
+    PyObject* const* nombres[8];   // the parameter names, in binding order
+    PyObject* const* defectos[8];  // their defaults, ModuleState objects
     Cuerpo cuerpo;
     const PyMethodDef* definicion;  // the method record of its function object
 };
@@ -76,10 +76,10 @@ struct ErrorLocation {
     }
 };
 
-#define FALLA(n)                  \
-    do {                          \
-        donde.linea = (n);        \
-        goto error;               \
+#define FALLA(n)           \
+    do {                   \
+        donde.linea = (n); \
+        goto error;        \
     } while (0)
 
 // ---------------------------------------------------------------------------
@@ -114,8 +114,6 @@ inline Ref llamar(Handle f, Handle args, PyObject* kwds = nullptr) {
     return Ref::steal(PyObject_Call(f, args, kwds));
 }
 
-
-
 /// The truth test: 1, 0, or -1 on failure.  True, False and None are
 /// answered without a call.
 inline int verdad(Handle o) {
@@ -135,7 +133,7 @@ bool esStopIteration(PyObject* tipo);
 /// index, its length read afresh at each step; anything else through its
 /// iterator.
 class Recorrido {
-public:
+  public:
     enum Paso { elemento, fin, fallo };
 
     /// Starts the walk over `iterable`, which the loop takes over; false on
@@ -145,7 +143,7 @@ public:
     /// (or a subclass of it) is cleared, any other exception is the failure.
     Paso siguiente(Ref& salida);
 
-private:
+  private:
     Ref fuente_;
     Py_ssize_t indice_ = -1;  // -1: fuente_ is an iterator
 };

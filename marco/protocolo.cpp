@@ -58,7 +58,8 @@ int comparar(Handle a, Handle b, int op) {
    type is left to the interpreter's own matching. */
 bool esStopIteration(PyObject* tipo) {
     if (tipo == PyExc_StopIteration) return true;
-    if (!PyExceptionClass_Check(tipo)) return PyErr_GivenExceptionMatches(tipo, PyExc_StopIteration);
+    if (!PyExceptionClass_Check(tipo))
+        return PyErr_GivenExceptionMatches(tipo, PyExc_StopIteration);
     PyObject *t = nullptr, *v = nullptr, *tb = nullptr;
     PyErr_Fetch(&t, &v, &tb);
     int r = PyObject_IsSubclass(tipo, PyExc_StopIteration);

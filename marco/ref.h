@@ -14,7 +14,7 @@
 #include "marco/python.h"
 
 class Ref {
-public:
+  public:
     Ref() noexcept = default;
     Ref(const Ref&) = delete;
     Ref& operator=(const Ref&) = delete;
@@ -48,21 +48,21 @@ public:
     }
     void reset() noexcept { Py_CLEAR(p_); }
 
-private:
+  private:
     explicit Ref(PyObject* p) noexcept : p_(p) {}
     PyObject* p_ = nullptr;
 };
 
 /// A borrowed reference: never changes a count.
 class Handle {
-public:
+  public:
     // cppcheck-suppress noExplicitConstructor ; a borrowed view converts implicitly
     Handle(PyObject* p) noexcept : p_(p) {}  // NOLINT(google-explicit-constructor)
     // cppcheck-suppress noExplicitConstructor
-    Handle(const Ref& r) noexcept : p_(r.get()) {}  // NOLINT(google-explicit-constructor)
+    Handle(const Ref& r) noexcept : p_(r.get()) {}      // NOLINT(google-explicit-constructor)
     operator PyObject*() const noexcept { return p_; }  // NOLINT(google-explicit-constructor)
     PyObject* get() const noexcept { return p_; }
 
-private:
+  private:
     PyObject* p_;
 };

@@ -31,12 +31,11 @@ Ref codigoDeEntrada(const char* funcion, int linea) {
     if (!archivo) return archivo;
     Ref nombre = Ref::steal(crear::bytes(funcion));
     if (!nombre) return nombre;
-    Ref codigo = Ref::steal(reinterpret_cast<PyObject*>(crear::codigo(
-        estado.bytesVacios, estado.tuplaVacia, archivo.get(), nombre.get(), linea)));
+    Ref codigo = Ref::steal(reinterpret_cast<PyObject*>(
+        crear::codigo(estado.bytesVacios, estado.tuplaVacia, archivo.get(), nombre.get(), linea)));
     if (codigo && nGuardados < static_cast<int>(sizeof guardados / sizeof guardados[0])) {
         Py_INCREF(codigo.get());
-        guardados[nGuardados++] = {funcion, linea,
-                                   reinterpret_cast<PyCodeObject*>(codigo.get())};
+        guardados[nGuardados++] = {funcion, linea, reinterpret_cast<PyCodeObject*>(codigo.get())};
     }
     return codigo;
 }

@@ -181,8 +181,8 @@ extern "C" __attribute__((visibility("default"))) void initrentabilidadMedidas(v
     if (!(estado.tuplaVacia = crear::tupla(0))) FALLA(1);
     if (!(estado.bytesVacios = crear::bytesVacios())) FALLA(1);
     {
-        PyObject* m = Py_InitModule4("rentabilidadMedidas", sinMetodos, kDoc, nullptr,
-                                     PYTHON_API_VERSION);
+        PyObject* m =
+            Py_InitModule4("rentabilidadMedidas", sinMetodos, kDoc, nullptr, PYTHON_API_VERSION);
         if (!m) FALLA(1);
         Py_INCREF(m);
         estado.modulo = m;

@@ -11,7 +11,7 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$ROOT"
-for herramienta in clang-tidy cppcheck; do
+for herramienta in clang-tidy cppcheck clang-format; do
     command -v "$herramienta" >/dev/null || { echo "$herramienta is missing: run scripts/setup.sh" >&2; exit 1; }
 done
 
@@ -55,5 +55,12 @@ if ! cppcheck --enable=warning,style,performance,portability --error-exitcode=1 
     estado=1
 else
     echo "cppcheck: no findings"
+fi
+# The sources as .clang-format lays them out.
+if ! clang-format --dry-run --Werror "${FUENTES[@]}" modulo/*.h marco/*.h finanzas/*.h; then
+    echo "clang-format: sources not formatted (clang-format -i)"
+    estado=1
+else
+    echo "clang-format: formatted"
 fi
 exit $estado

@@ -17,7 +17,8 @@ namespace {
 /// van(I, A, g, C, r, V) -> -I + sum(A * (1+g)**i / (1+r)**i for i in 1..int(V+1)-1) - C*V
 PyObject* van(PyObject*, PyObject* args) {
     if (PyTuple_GET_SIZE(args) != 6) {
-        PyErr_Format(PyExc_TypeError, "van() takes exactly 6 arguments (%zd given)", PyTuple_GET_SIZE(args));
+        PyErr_Format(PyExc_TypeError, "van() takes exactly 6 arguments (%zd given)",
+                     PyTuple_GET_SIZE(args));
         return nullptr;
     }
     double x[6];
@@ -41,13 +42,12 @@ PyObject* van(PyObject*, PyObject* args) {
 /// llamada(*args, **kwds) -> None: takes any arguments and does nothing, so
 /// its time is what the interpreter spends on a call of an extension
 /// function made that way (with keywords: a new dictionary of them).
-PyObject* llamada(PyObject*, PyObject*, PyObject*) {
-    Py_RETURN_NONE;
-}
+PyObject* llamada(PyObject*, PyObject*, PyObject*) { Py_RETURN_NONE; }
 
 PyMethodDef metodos[] = {
     {"van", van, METH_VARARGS, "van(I, A, g, C, r, V): the net present value in plain doubles."},
-    {"llamada", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(llamada)), METH_VARARGS | METH_KEYWORDS,
+    {"llamada", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(llamada)),
+     METH_VARARGS | METH_KEYWORDS,
      "llamada(*args, **kwds): does nothing; the cost of the call itself."},
     {nullptr, nullptr, 0, nullptr},
 };
@@ -55,5 +55,6 @@ PyMethodDef metodos[] = {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) void initcotaVan(void) {
-    Py_InitModule3("cotaVan", metodos, "Native lower bound of formulaVan on floats, for the benchmark.");
+    Py_InitModule3("cotaVan", metodos,
+                   "Native lower bound of formulaVan on floats, for the benchmark.");
 }
