@@ -101,6 +101,6 @@ make_env() {
 install_python27
 install_tools
 make_venv_tool
-make_env .venv27 /usr/bin/python2.7 requirements/release.txt requirements/plot.txt
-make_env .venv27-dbg /usr/bin/python2.7-dbg requirements/debug.txt
+make_env .venv27 /usr/bin/python2.7 requirements/release.txt requirements/pruebas.txt requirements/plot.txt
+make_env .venv27-dbg /usr/bin/python2.7-dbg requirements/debug.txt requirements/pruebas.txt
 log "ready"
