@@ -440,26 +440,29 @@ def test_fallos(monkeypatch, preparar, tipo, mensaje, esperadas):
     assert entradas(excinfo) == esperadas
 
 
-# Failures of the tests that the repeat and the third bracket add; the line
-# that tir reports for them is its own choice.
+# Failures of the tests that the repeat and the third bracket add: the test
+# of a < b belongs to the repeat of its pass (108, 122), the test of a
+# repeated bracket to the pass's own bracket test (120), and the test of the
+# third bracket to the third pass (122).
 FALLOS_EXTRA = [
-    ("prueba de None de la tercera", _caso(pasadas=[(0.1, 0.2), (0.1, 0.11), (Rara(0.1), 0.101)]), "distinta"),
-    ("extremos de la primera por <", _caso(pasadas=[(MenorQueFalla(0.1), 0.2), N]), "menor"),
-    ("extremos de la segunda por <", _caso(pasadas=[(0.1, 0.2), (MenorQueFalla(0.1), 0.11), N]), "menor"),
-    ("prueba de None de la segunda repetida", _caso(pasadas=[(0.1, 0.2), N, (Rara(0.1), 0.11)]), "distinta"),
+    ("prueba de None de la tercera", _caso(pasadas=[(0.1, 0.2), (0.1, 0.11), (Rara(0.1), 0.101)]), "distinta",
+     122),
+    ("extremos de la primera por <", _caso(pasadas=[(MenorQueFalla(0.1), 0.2), N]), "menor", 108),
+    ("extremos de la segunda por <", _caso(pasadas=[(0.1, 0.2), (MenorQueFalla(0.1), 0.11), N]), "menor", 122),
+    ("prueba de None de la segunda repetida", _caso(pasadas=[(0.1, 0.2), N, (Rara(0.1), 0.11)]), "distinta", 120),
     ("prueba de None de la tercera repetida", _caso(pasadas=[(0.1, 0.2), (0.1, 0.11), N, (Rara(0.1), 0.101)]),
-     "distinta"),
+     "distinta", 122),
 ]
 
 
-@pytest.mark.parametrize("preparar, mensaje", [f[1:] for f in FALLOS_EXTRA], ids=[f[0] for f in FALLOS_EXTRA])
-def test_fallos_de_las_pruebas_extra(monkeypatch, preparar, mensaje):
+@pytest.mark.parametrize("preparar, mensaje, linea", [f[1:] for f in FALLOS_EXTRA],
+                         ids=[f[0] for f in FALLOS_EXTRA])
+def test_fallos_de_las_pruebas_extra(monkeypatch, preparar, mensaje, linea):
     llamar = preparar(monkeypatch)
     with pytest.raises(ArithmeticError) as excinfo:
         llamar()
     assert str(excinfo.value) == mensaje
-    [(funcion, _linea)] = entradas(excinfo)
-    assert funcion == TIR
+    assert entradas(excinfo) == [(TIR, linea)]
 
 
 @pytest.mark.parametrize("preparar", [f[1] for f in FALLOS + FALLOS_EXTRA],
