@@ -13,7 +13,6 @@
 
 #include "finanzas/funciones.h"
 #include "marco/marco.h"
-#include "marco/numeros.h"
 
 namespace {
 
