@@ -105,21 +105,18 @@ def medir(timers, repeticiones, tanda):
 # Results
 
 
-def clave(x):
-    """What two results must share to be the same: the type and, for floats
-    (NumPy's included), the exact bits; otherwise the value."""
-    if isinstance(x, float):
-        return (type(x), float.hex(float(x)))
-    if isinstance(x, tuple):
-        return (tuple,) + tuple(clave(e) for e in x)
-    return (type(x), repr(x))
-
-
 def resultado(funcion, args=(), kwds=None):
-    try:
-        return ("ok", clave(funcion(*args, **(kwds or {}))))
-    except Exception as e:  # noqa: BLE001 - a failure is an outcome to compare
-        return ("error", type(e), str(e))
+    """The outcome of a call as the tests compare it: type and bits of the
+    result, or type and message of the exception."""
+    return _apoyo().resultado(funcion, *args, **(kwds or {}))
+
+
+def _apoyo():
+    """The tests' helpers (tests/apoyo.py), loaded by path."""
+    import imp
+    if "apoyo" not in sys.modules:
+        imp.load_source("apoyo", os.path.join(RAIZ, "tests", "apoyo.py"))
+    return sys.modules["apoyo"]
 
 
 def evaluaciones(referencia, funcion, args, kwds):

@@ -228,3 +228,26 @@ def en_el_limite(funcion, **kwds):
         funcion(**kwds)
 
     return bajar()
+
+
+class _SinBusquedaPorNombre(object):
+    """Hash and equality that ignore the text: no dictionary lookup by a
+    parameter's name finds such a keyword, so only a comparison of contents
+    can bind it."""
+
+    def __hash__(self):
+        return 7
+
+    def __eq__(self, otro):
+        return self is otro
+
+    def __ne__(self, otro):
+        return self is not otro
+
+
+class ClaveOpaca(_SinBusquedaPorNombre, str):
+    """A byte-string keyword that no lookup by name finds."""
+
+
+class ClaveOpacaU(_SinBusquedaPorNombre, unicode):
+    """The unicode form of ClaveOpaca."""

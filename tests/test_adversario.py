@@ -60,6 +60,7 @@ import numpy
 import referencia
 import rentabilidadMedidas
 from apoyo import entradas, fn
+from dobles import ClaveOpaca, ClaveOpacaU
 
 SEMILLA = int(os.environ.get("RM_SEMILLA", "20171016"))
 SOAK = int(os.environ.get("RM_SOAK", "0"))
@@ -288,33 +289,6 @@ class Nombre(str):
 
 class NombreU(unicode):
     """A keyword of a subclass of unicode."""
-
-
-class ClaveOpaca(str):
-    """A keyword that no lookup by name finds: only a comparison of contents
-    binds it."""
-
-    def __hash__(self):
-        return 7
-
-    def __eq__(self, otro):
-        return self is otro
-
-    def __ne__(self, otro):
-        return self is not otro
-
-
-class ClaveOpacaU(unicode):
-    """The unicode form of ClaveOpaca."""
-
-    def __hash__(self):
-        return 7
-
-    def __eq__(self, otro):
-        return self is otro
-
-    def __ne__(self, otro):
-        return self is not otro
 
 
 def materializar(x):

@@ -10,6 +10,7 @@ import pytest
 import referencia
 import rentabilidadMedidas
 from apoyo import ARCHIVO, clave, entradas, fn, sin_fugas
+from dobles import ClaveOpaca, ClaveOpacaU
 
 PARAMETROS = {
     "formulaVan": ("inversionInicial", "ahorroEconomicoAnual", "tasaIncrementoPrecioEnergia",
@@ -46,34 +47,6 @@ class NombreU(unicode):
     """A keyword of a subclass of unicode."""
 
 
-class NombreOpaco(str):
-    """A keyword whose hash and equality ignore its text: no dictionary
-    lookup by a parameter's name finds it, so only the comparison of
-    contents can bind it."""
-
-    def __hash__(self):
-        return 7
-
-    def __eq__(self, otro):
-        return self is otro
-
-    def __ne__(self, otro):
-        return self is not otro
-
-
-class NombreOpacoU(unicode):
-    """The unicode form of NombreOpaco."""
-
-    def __hash__(self):
-        return 7
-
-    def __eq__(self, otro):
-        return self is otro
-
-    def __ne__(self, otro):
-        return self is not otro
-
-
 def no_internado(texto):
     """An equal byte string that is not the interned name object."""
     return "".join(list(texto))
@@ -101,8 +74,8 @@ def _casos_de_error(nombre):
         ("repetido subclase de str", (0,), {Nombre(p[0]): 0}, repetido(nombre, p[0])),
         ("repetido subclase de unicode", (0,), {NombreU(p[0]): 0}, repetido(nombre, p[0])),
         # Keys that no dictionary lookup finds: only their contents match.
-        ("repetido con clave opaca", (0,), {NombreOpaco(p[0]): 0}, repetido(nombre, p[0])),
-        ("repetido con clave opaca unicode", (0,), {NombreOpacoU(p[0]): 0}, repetido(nombre, p[0])),
+        ("repetido con clave opaca", (0,), {ClaveOpaca(p[0]): 0}, repetido(nombre, p[0])),
+        ("repetido con clave opaca unicode", (0,), {ClaveOpacaU(p[0]): 0}, repetido(nombre, p[0])),
         ("repetido junto a uno valido", (0,), {p[0]: 0, p[1]: 0}, repetido(nombre, p[0])),
         ("inesperado", (), {"tasa": 0}, inesperado(nombre, "tasa")),
         ("inesperado en unicode", (), {u"tasa": 0}, inesperado(nombre, "tasa")),
@@ -191,7 +164,7 @@ def test_clave_unicode_sin_forma_ascii():
 VALORES = (150.0, 100.0, 0.02, 10.0, 0.25, 3.0)
 
 
-@pytest.mark.parametrize("tipo_de_clave", [str, unicode, no_internado, Nombre, NombreU, NombreOpaco, NombreOpacoU])
+@pytest.mark.parametrize("tipo_de_clave", [str, unicode, no_internado, Nombre, NombreU, ClaveOpaca, ClaveOpacaU])
 @pytest.mark.parametrize("posicionales", range(7))
 def test_claves_enlazan_como_posicionales(posicionales, tipo_de_clave):
     """Any split into positional arguments and keywords of any string kind
@@ -298,7 +271,7 @@ def test_sin_fugas_en_los_errores_de_enlace(nombre, caso, args, kwds, mensaje):
     sin_fugas(lambda: f(*args, **kwds))
 
 
-@pytest.mark.parametrize("tipo_de_clave", [str, unicode, NombreOpaco, NombreOpacoU])
+@pytest.mark.parametrize("tipo_de_clave", [str, unicode, ClaveOpaca, ClaveOpacaU])
 @pytest.mark.parametrize("posicionales", [0, 2])
 @pytest.mark.parametrize("nombre", FUNCIONES)
 def test_sin_fugas_al_enlazar(nombre, posicionales, tipo_de_clave):
