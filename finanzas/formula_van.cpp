@@ -53,13 +53,6 @@ bool cuentaDirecta(PyObject* vidaUtil, long& n) {
     return false;
 }
 
-/// A number computed in doubles: its value and the kind of number that the
-/// generic route would have made of it.
-struct EnDobles {
-    double valor;
-    numeros::Clase clase;
-};
-
 /* The years' sum in doubles, for savings and rates that are exact floats or
    float64 (the saving may also be an exact int): each year's two powers
    afresh with the same pow, the saving multiplied by the growth power before
@@ -68,7 +61,7 @@ struct EnDobles {
    where the host's float power is the bare pow.  False when the route does
    not apply or raised a flag. */
 bool ahorrosEnDobles(PyObject* ahorro, PyObject* tasaIncremento, PyObject* tasaRetorno, long anos,
-                     EnDobles& salida) {
+                     numeros::EnDobles& salida) {
     using namespace numeros;
     const Clase ca = clase(ahorro), cg = clase(tasaIncremento), cr = clase(tasaRetorno);
     if (ca == ninguna || cg < real || cr < real) return false;
@@ -89,7 +82,7 @@ bool ahorrosEnDobles(PyObject* ahorro, PyObject* tasaIncremento, PyObject* tasaR
     const volatile double total = suma;
     if (!limpio()) return false;
     // The sum is a float64 when any operand of the terms is one.
-    salida = {total, ca > cg ? (ca > cr ? ca : cr) : (cg > cr ? cg : cr)};
+    salida = {total, mayor({ca, cg, cr})};
     return true;
 }
 
@@ -99,8 +92,8 @@ bool ahorrosEnDobles(PyObject* ahorro, PyObject* tasaIncremento, PyObject* tasaR
    negation of the smallest int, which the host turns into a long, is left to
    the generic route.  False when the route does not apply or raised a
    flag. */
-bool valorEnDobles(PyObject* inversion, const EnDobles& ahorros, PyObject* costes, PyObject* vida,
-                   EnDobles& salida) {
+bool valorEnDobles(PyObject* inversion, const numeros::EnDobles& ahorros, PyObject* costes,
+                   PyObject* vida, numeros::EnDobles& salida) {
     using namespace numeros;
     const Clase ci = clase(inversion), cs = ahorros.clase, cc = clase(costes), cv = clase(vida);
     if (ci == ninguna || cc == ninguna || cv == ninguna) return false;
@@ -121,9 +114,7 @@ bool valorEnDobles(PyObject* inversion, const EnDobles& ahorros, PyObject* coste
         ci == entero ? static_cast<double>(-PyInt_AS_LONG(inversion)) : -tras(valor(inversion, ci));
     const volatile double v = (negacion + tras(ahorros.valor)) - producto;
     if (!limpio()) return false;
-    Clase c = cs;
-    for (Clase o : {ci, cc, cv}) c = o > c ? o : c;
-    salida = {v, c};
+    salida = {v, mayor({cs, ci, cc, cv})};
     return true;
 }
 
@@ -132,10 +123,10 @@ bool valorEnDobles(PyObject* inversion, const EnDobles& ahorros, PyObject* coste
    list of years is then never seen), a bounded number of years, and both
    the years' sum and the value in doubles.  False when any of it must go by
    the generic operations. */
-bool vanEnDobles(PyObject* const p[], EnDobles& salida) {
+bool vanEnDobles(PyObject* const p[], numeros::EnDobles& salida) {
     long n = 0;
     if (!estado.rangeNativo || !cuentaDirecta(p[5], n) || n > kMaxAnosRapidos + 1) return false;
-    EnDobles ahorros = {0.0, numeros::entero};  // no year: the int 0
+    numeros::EnDobles ahorros = {0.0, numeros::entero};  // no year: the int 0
     if (n >= 2 && !ahorrosEnDobles(p[1], p[2], p[4], n - 1, ahorros)) return false;
     return valorEnDobles(p[0], ahorros, p[3], p[5], salida);
 }
@@ -157,9 +148,9 @@ PyObject* calcularVan(PyObject* const p[]) {
     {
         // Where the operands allow, the value is computed in doubles, to the
         // same bits and type as the operations below would give it.
-        EnDobles enDobles = {0.0, numeros::ninguna};
+        numeros::EnDobles enDobles = {0.0, numeros::ninguna};
         if (rutasRapidas && vanEnDobles(p, enDobles)) {
-            valor_actual_neto = numeros::crearReal(enDobles.valor, enDobles.clase);
+            valor_actual_neto = numeros::crearReal(enDobles);
             if (!valor_actual_neto) FALLA(34);
             return valor_actual_neto.release();
         }

@@ -17,6 +17,8 @@
 // more up to b plus its own step, which takes that end in; only if it still
 // finds none is there no rate.
 
+#include <algorithm>
+
 #include "finanzas/funciones.h"
 #include "marco/marco.h"
 #include "marco/numeros.h"
@@ -85,28 +87,20 @@ int hayHorquilla(PyObject* a, PyObject* b) {
 }
 
 /* The interpolation in doubles, for four floats or float64: the same five
-   operations in the same order.  False, with nothing set, when an operand is
-   of another kind or a flag was raised (a division by zero among them),
-   where the generic operations decide. */
-bool interpolarEnDobles(PyObject* a, PyObject* b, PyObject* va, PyObject* vb, Ref& salida) {
+   operations in the same order.  False when an operand is of another kind
+   or a flag was raised (a division by zero among them), where the generic
+   operations decide. */
+bool interpolarEnDobles(PyObject* a, PyObject* b, PyObject* va, PyObject* vb,
+                        numeros::EnDobles& salida) {
     using namespace numeros;
-    const Clase c[] = {clase(a), clase(b), clase(va), clase(vb)};
-    Clase resultado = real;
-    for (Clase k : c) {
-        if (k < real) return false;
-        resultado = k > resultado ? k : resultado;
-    }
+    const std::initializer_list<Clase> clases = {clase(a), clase(b), clase(va), clase(vb)};
+    if (std::min(clases) < real) return false;
     empezar();
     const double x = tras(PyFloat_AS_DOUBLE(a)), y = tras(PyFloat_AS_DOUBLE(b));
     const double fa = tras(PyFloat_AS_DOUBLE(va)), fb = tras(PyFloat_AS_DOUBLE(vb));
     const volatile double t = x - (x - y) * fa / (fa - fb);
     if (!limpio()) return false;
-    Ref r = crearReal(t, resultado);
-    if (!r) {
-        PyErr_Clear();
-        return false;
-    }
-    salida = std::move(r);
+    salida = {t, mayor(clases)};
     return true;
 }
 
@@ -231,8 +225,11 @@ PyObject* calcularTir(PyObject* const p[]) {
 
     {
         // tasaTir = tasaA3 - (tasaA3 - tasaB3) * vanA3 / (vanA3 - vanB3)
+        numeros::EnDobles enDobles = {0.0, numeros::ninguna};
         if (rutasRapidas &&
-            interpolarEnDobles(tasaA3.get(), tasaB3.get(), vanA3.get(), vanB3.get(), tasaTir)) {
+            interpolarEnDobles(tasaA3.get(), tasaB3.get(), vanA3.get(), vanB3.get(), enDobles)) {
+            tasaTir = numeros::crearReal(enDobles);
+            if (!tasaTir) FALLA(145);
             return tasaTir.release();
         }
         Ref d1 = restar(tasaA3, tasaB3);

@@ -105,6 +105,9 @@ inline Ref aReal(Handle a) {
 }
 inline Ref atributo(Handle o, Handle nombre) { return Ref::steal(PyObject_GetAttr(o, nombre)); }
 
+/// The builtin `nombre`, looked up now; NameError when the builtins lack it.
+Ref buscarBuiltin(PyObject* nombre);
+
 /// The module global `nombre`, looked up now: the module's dictionary first,
 /// then the builtins; NameError when neither has it.
 Ref buscarGlobal(PyObject* nombre);

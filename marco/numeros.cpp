@@ -20,12 +20,12 @@ bool esFloat64(PyTypeObject* tipo) {
     return true;
 }
 
-Ref crearReal(double x, Clase c) {
-    if (c != float64) return Ref::steal(crear::real(x));
+Ref crearReal(const EnDobles& x) {
+    if (x.clase != float64) return Ref::steal(crear::real(x.valor));
     // A float64 is a float in layout: allocated by its type, the value
     // stored where a float keeps it.
     Ref o = Ref::steal(crear::falla() ? nullptr : tipoFloat64->tp_alloc(tipoFloat64, 0));
-    if (o) reinterpret_cast<PyFloatObject*>(o.get())->ob_fval = x;
+    if (o) reinterpret_cast<PyFloatObject*>(o.get())->ob_fval = x.valor;
     return o;
 }
 

@@ -9,8 +9,10 @@
 // what they give), so it never decides an error or a warning itself.
 #pragma once
 
+#include <algorithm>
 #include <cerrno>
 #include <cfenv>
+#include <initializer_list>
 
 #include "marco/crear.h"
 
@@ -40,8 +42,18 @@ inline double valor(PyObject* o, Clase c) {
     return c == entero ? static_cast<double>(PyInt_AS_LONG(o)) : PyFloat_AS_DOUBLE(o);
 }
 
-/// A new number of kind `c` (real or float64) with the value `x`.
-Ref crearReal(double x, Clase c);
+/// The kind of the result of operands of these kinds.
+inline Clase mayor(std::initializer_list<Clase> clases) { return std::max(clases); }
+
+/// A number computed in doubles: its value and the kind of number that the
+/// generic operations would have made of it.
+struct EnDobles {
+    double valor;
+    Clase clase;
+};
+
+/// A new number of the kind (real or float64) and value of `x`.
+Ref crearReal(const EnDobles& x);
 
 /* The floating-point exception flags that a route watches: overflow,
    underflow, invalid operation and division by zero.  On x86-64 the doubles

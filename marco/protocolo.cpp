@@ -8,6 +8,10 @@
 Ref buscarGlobal(PyObject* nombre) {
     PyObject* global = PyDict_GetItem(estado.dict, nombre);
     if (global) return Ref::borrow(global);
+    return buscarBuiltin(nombre);
+}
+
+Ref buscarBuiltin(PyObject* nombre) {
     Ref builtin = atributo(estado.builtins, nombre);
     if (!builtin) {
         // Whatever the builtins lookup raised, the name is just not defined.
@@ -33,17 +37,15 @@ Ref llamarPorClave(PyObject* funcion, const Firma& firma, PyObject* const* argum
 }
 
 int comparar(Handle a, Handle b, int op) {
-    // A float or float64 ordered against a float, neither a NaN, is decided
-    // by the two doubles, as both types' own comparisons decide it.
-    if (rutasRapidas && (op == Py_GT || op == Py_LT) && PyFloat_CheckExact(b.get()) &&
-        numeros::clase(a) >= numeros::real) {
-        const double x = PyFloat_AS_DOUBLE(a.get()), y = PyFloat_AS_DOUBLE(b.get());
-        if (x == x && y == y) return op == Py_GT ? x > y : x < y;
-    }
-    // A float or float64 is never equal to None, by both types' own rules.
-    if (rutasRapidas && b.get() == Py_None && (op == Py_NE || op == Py_EQ) &&
-        numeros::clase(a) >= numeros::real) {
-        return op == Py_NE;
+    // A float or float64 is decided without a call, as both types' own
+    // comparisons decide it: it is never equal to None, and ordered against
+    // a float, neither a NaN, by the two doubles.
+    if (rutasRapidas && numeros::clase(a) >= numeros::real) {
+        if (b.get() == Py_None && (op == Py_NE || op == Py_EQ)) return op == Py_NE;
+        if (PyFloat_CheckExact(b.get()) && (op == Py_GT || op == Py_LT)) {
+            const double x = PyFloat_AS_DOUBLE(a.get()), y = PyFloat_AS_DOUBLE(b.get());
+            if (x == x && y == y) return op == Py_GT ? x > y : x < y;
+        }
     }
     Ref r = Ref::steal(PyObject_RichCompare(a, b, op));
     if (!r) return -1;

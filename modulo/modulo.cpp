@@ -105,15 +105,6 @@ bool crearConstantes() {
     return (estado.enteroCero = crear::entero(0)) && (estado.enteroUno = crear::entero(1));
 }
 
-/// A builtin as bound now; NameError when the builtins lack it.
-PyObject* builtin(PyObject* nombre) {
-    PyObject* o = PyObject_GetAttr(estado.builtins, nombre);
-    if (!o) {
-        PyErr_Format(PyExc_NameError, "name '%.200s' is not defined", PyString_AS_STRING(nombre));
-    }
-    return o;
-}
-
 /// Whether `range` is the host's own builtin, not a replacement bound in the
 /// builtins before the module was imported.
 bool esRangeNativo(PyObject* range) {
@@ -200,10 +191,10 @@ extern "C" __attribute__((visibility("default"))) void initrentabilidadMedidas(v
 
     if (!crearConstantes()) FALLA(1);
 
-    if (!(estado.range = builtin(estado.nombre.range))) FALLA(31);
-    if (!(estado.max = builtin(estado.nombre.max))) FALLA(90);
-    if (!(estado.zip = builtin(estado.nombre.zip))) FALLA(92);
-    if (!(estado.sum = builtin(estado.nombre.sum))) FALLA(96);
+    if (!(estado.range = buscarBuiltin(estado.nombre.range).release())) FALLA(31);
+    if (!(estado.max = buscarBuiltin(estado.nombre.max).release())) FALLA(90);
+    if (!(estado.zip = buscarBuiltin(estado.nombre.zip).release())) FALLA(92);
+    if (!(estado.sum = buscarBuiltin(estado.nombre.sum).release())) FALLA(96);
     estado.rangeNativo = esRangeNativo(estado.range);
 
     if (!(estado.parNone = crear::tuplaDe(Py_None, Py_None).release())) FALLA(67);

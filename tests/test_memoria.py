@@ -84,7 +84,7 @@ LLAMADAS = {
 CREACIONES = {
     "formulaVan": {31, 34},
     "funcionTirAproximacion": {52, 53, 65},
-    "tir": {90, 92, 96, 98, 108, 122, 131, 138},
+    "tir": {90, 92, 96, 98, 108, 122, 131, 138, 145},
 }
 
 # Far more creations than any argument set makes: a sweep that gets here
