@@ -58,13 +58,13 @@ bool cuentaDirecta(PyObject* vidaUtil, long& n) {
    afresh with the same pow, the saving multiplied by the growth power before
    the division by the discount power, added in year order from the int 0 (0
    plus the first term is that term).  The bases must be finite and positive,
-   where the host's float power is the bare pow.  False when the route does
-   not apply or raised a flag. */
+   where the host's float power is the bare pow, and classic divisions must
+   not warn.  False when the route does not apply or raised a flag. */
 bool ahorrosEnDobles(PyObject* ahorro, PyObject* tasaIncremento, PyObject* tasaRetorno, long anos,
                      numeros::EnDobles& salida) {
     using namespace numeros;
     const Clase ca = clase(ahorro), cg = clase(tasaIncremento), cr = clase(tasaRetorno);
-    if (ca == ninguna || cg < real || cr < real) return false;
+    if (ca == ninguna || cg < real || cr < real || divisionAvisa()) return false;
     empezar();
     const double a = tras(valor(ahorro, ca));
     const double crecimiento = 1.0 + tras(valor(tasaIncremento, cg));
@@ -150,6 +150,9 @@ PyObject* calcularVan(PyObject* const p[]) {
         // same bits and type as the operations below would give it.
         numeros::EnDobles enDobles = {0.0, numeros::ninguna};
         if (rutasRapidas && vanEnDobles(p, enDobles)) {
+            // range is not called, but the recursion check of its call is
+            // made: at the limit this fails as that call would.
+            if (!comprobarProfundidad(kEnLlamada)) FALLA(31);
             valor_actual_neto = numeros::crearReal(enDobles);
             if (!valor_actual_neto) FALLA(34);
             return valor_actual_neto.release();

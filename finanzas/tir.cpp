@@ -14,8 +14,9 @@
 // and stops short of the upper end, so a sign change between its last
 // candidate and that end escapes it.  When a narrowing pass finds no bracket
 // although the previous one is a real interval (a < b), the pass is made once
-// more up to b plus its own step, which takes that end in; only if it still
-// finds none is there no rate.
+// more up to b plus its own step, which takes that end in.  If it still
+// finds none, the value at b was negative and none below it is: the sign
+// change lies within rounding of b, and b itself is the rate returned.
 
 #include <algorithm>
 
@@ -87,14 +88,14 @@ int hayHorquilla(PyObject* a, PyObject* b) {
 }
 
 /* The interpolation in doubles, for four floats or float64: the same five
-   operations in the same order.  False when an operand is of another kind
-   or a flag was raised (a division by zero among them), where the generic
-   operations decide. */
+   operations in the same order.  False when an operand is of another kind,
+   the division may warn, or a flag was raised (a division by zero among
+   them), where the generic operations decide. */
 bool interpolarEnDobles(PyObject* a, PyObject* b, PyObject* va, PyObject* vb,
                         numeros::EnDobles& salida) {
     using namespace numeros;
     const std::initializer_list<Clase> clases = {clase(a), clase(b), clase(va), clase(vb)};
-    if (std::min(clases) < real) return false;
+    if (std::min(clases) < real || divisionAvisa()) return false;
     empezar();
     const double x = tras(PyFloat_AS_DOUBLE(a)), y = tras(PyFloat_AS_DOUBLE(b));
     const double fa = tras(PyFloat_AS_DOUBLE(va)), fb = tras(PyFloat_AS_DOUBLE(vb));
@@ -104,12 +105,15 @@ bool interpolarEnDobles(PyObject* a, PyObject* b, PyObject* va, PyObject* vb,
     return true;
 }
 
-/// How a narrowing pass ended.
-enum class Estrechado { horquilla, ninguna, falloPasada, falloPrueba };
+/// How a narrowing pass ended: with a bracket; with none; with none even
+/// when made once more up to b + step (`extremo`: b is the rate); or failed.
+enum class Estrechado { horquilla, ninguna, extremo, falloPasada, falloPrueba };
 
 /// A narrowing pass inside (a, b) with `step`, its bracket into (tasaA,
 /// tasaB).  When it finds none although a < b, the sign change lies between
-/// its last candidate and b: the pass is made once more up to b + step.  A
+/// its last candidate and b: the pass is made once more up to b + step.
+/// When that finds none either, the value at b was negative and none below
+/// it is, so the sign change lies within rounding of b itself: `extremo`.  A
 /// failure of the pass, of the a < b test or of the addition is
 /// `falloPasada`; of the test of its bracket, `falloPrueba`.
 Estrechado estrechar(const Totales& t, PyObject* a, PyObject* b, PyObject* step, Ref& tasaA,
@@ -126,7 +130,7 @@ Estrechado estrechar(const Totales& t, PyObject* a, PyObject* b, PyObject* step,
     if (!desempaquetar(pasada(t, a, fin.get(), step), tasaA, tasaB)) return Estrechado::falloPasada;
     hay = hayHorquilla(tasaA.get(), tasaB.get());
     if (hay < 0) return Estrechado::falloPrueba;
-    return hay ? Estrechado::horquilla : Estrechado::ninguna;
+    return hay ? Estrechado::horquilla : Estrechado::extremo;
 }
 
 /// The body of tir, on bound parameters.
@@ -205,6 +209,7 @@ PyObject* calcularTir(PyObject* const p[]) {
     switch (estrechar(t, tasaA1.get(), tasaB1.get(), estado.centesima, tasaA2, tasaB2)) {
         case Estrechado::horquilla: break;
         case Estrechado::ninguna: return Ref::borrow(Py_None).release();
+        case Estrechado::extremo: return Ref::borrow(tasaB1.get()).release();
         case Estrechado::falloPasada: FALLA(108);
         case Estrechado::falloPrueba: FALLA(120);
     }
@@ -213,6 +218,7 @@ PyObject* calcularTir(PyObject* const p[]) {
     switch (estrechar(t, tasaA2.get(), tasaB2.get(), estado.milesima, tasaA3, tasaB3)) {
         case Estrechado::horquilla: break;
         case Estrechado::ninguna: return Ref::borrow(Py_None).release();
+        case Estrechado::extremo: return Ref::borrow(tasaB2.get()).release();
         case Estrechado::falloPasada:
         case Estrechado::falloPrueba: FALLA(122);
     }

@@ -117,6 +117,21 @@ inline Ref llamar(Handle f, Handle args, PyObject* kwds = nullptr) {
     return Ref::steal(PyObject_Call(f, args, kwds));
 }
 
+/// What the recursion-limit error appends to its message for a call and for
+/// a rich comparison, the two recursion-checked operations a route may leave
+/// out.
+constexpr char kEnLlamada[] = " while calling a Python object";
+constexpr char kEnComparacion[] = " in cmp";
+
+/// The recursion check of an operation that a route leaves out: false, with
+/// the interpreter's recursion-limit error set, where the thread's depth
+/// would make that operation fail before it ran.
+inline bool comprobarProfundidad(const char* donde) {
+    if (Py_EnterRecursiveCall(donde)) return false;
+    Py_LeaveRecursiveCall();
+    return true;
+}
+
 /// The truth test: 1, 0, or -1 on failure.  True, False and None are
 /// answered without a call.
 inline int verdad(Handle o) {

@@ -70,6 +70,11 @@ inline void limpiarBanderas() { std::feclearexcept(kBanderas); }
 inline bool hayBanderas() { return std::fetestexcept(kBanderas) != 0; }
 #endif
 
+/// Whether classic divisions may warn (python -Qwarn or -Qwarnall): the
+/// routes that divide then leave their divisions to the generic operations,
+/// which issue the warnings, or raise them under an "error" filter.
+inline bool divisionAvisa() { return Py_DivisionWarningFlag != 0; }
+
 /// Starts a route's arithmetic: no flag raised, no errno.
 inline void empezar() {
     limpiarBanderas();

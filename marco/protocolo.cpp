@@ -23,7 +23,7 @@ Ref buscarBuiltin(PyObject* nombre) {
 Ref llamarPorClave(PyObject* funcion, const Firma& firma, PyObject* const* argumentos) {
     if (rutasRapidas && PyCFunction_Check(funcion) &&
         reinterpret_cast<PyCFunctionObject*>(funcion)->m_ml == firma.definicion) {
-        if (Py_EnterRecursiveCall(" while calling a Python object")) return Ref();
+        if (Py_EnterRecursiveCall(kEnLlamada)) return Ref();
         Ref r = Ref::steal(firma.cuerpo(argumentos));
         Py_LeaveRecursiveCall();
         return r;
@@ -39,13 +39,17 @@ Ref llamarPorClave(PyObject* funcion, const Firma& firma, PyObject* const* argum
 int comparar(Handle a, Handle b, int op) {
     // A float or float64 is decided without a call, as both types' own
     // comparisons decide it: it is never equal to None, and ordered against
-    // a float, neither a NaN, by the two doubles.
+    // a float, neither a NaN, by the two doubles.  The comparison's own
+    // recursion check is still made.
     if (rutasRapidas && numeros::clase(a) >= numeros::real) {
-        if (b.get() == Py_None && (op == Py_NE || op == Py_EQ)) return op == Py_NE;
-        if (PyFloat_CheckExact(b.get()) && (op == Py_GT || op == Py_LT)) {
+        int r = -1;
+        if (b.get() == Py_None && (op == Py_NE || op == Py_EQ)) {
+            r = op == Py_NE;
+        } else if (PyFloat_CheckExact(b.get()) && (op == Py_GT || op == Py_LT)) {
             const double x = PyFloat_AS_DOUBLE(a.get()), y = PyFloat_AS_DOUBLE(b.get());
-            if (x == x && y == y) return op == Py_GT ? x > y : x < y;
+            if (x == x && y == y) r = op == Py_GT ? x > y : x < y;
         }
+        if (r >= 0) return comprobarProfundidad(kEnComparacion) ? r : -1;
     }
     Ref r = Ref::steal(PyObject_RichCompare(a, b, op));
     if (!r) return -1;

@@ -67,14 +67,16 @@ def tir(arrayInversionInicial=[], ahorroEconomicoAnual=0.0, tasaIncrementoPrecio
             return None
         tasaA2, tasaB2 = _pasada(*(totales + (tasaA1, tasaB1 + 0.01, 0.01)))
         if not (tasaA2 != None and tasaB2 != None):  # noqa: E711
-            return None
+            # Negative at tasaB1 and nowhere below it: the rate is tasaB1
+            # itself, within rounding.
+            return tasaB1
     tasaA3, tasaB3 = _pasada(*(totales + (tasaA2, tasaB2, 0.001)))
     if not (tasaA3 != None and tasaB3 != None):  # noqa: E711
         if not tasaA2 < tasaB2:
             return None
         tasaA3, tasaB3 = _pasada(*(totales + (tasaA2, tasaB2 + 0.001, 0.001)))
         if not (tasaA3 != None and tasaB3 != None):  # noqa: E711
-            return None
+            return tasaB2
     vanA3 = formulaVan(inversionInicial=inversionTotal, ahorroEconomicoAnual=ahorroEconomicoAnual,
                        tasaIncrementoPrecioEnergia=tasaIncrementoPrecioEnergia,
                        costesMantenimientoAnual=costesMantenimientoAnual, tasaRetornoInversion=tasaA3,

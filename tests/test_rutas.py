@@ -18,22 +18,22 @@ COMPARAR = textwrap.dedent(r'''
     import rentabilidadMedidas as m
     from apoyo import clave, entradas
 
-    def desenlace(f, args, kwds):
+    def desenlace(f, args, kwds, filtro="always"):
         with warnings.catch_warnings(record=True) as avisos:
-            warnings.simplefilter("always")
+            warnings.simplefilter(filtro)
             try:
                 r = ("ok", clave(f(*args, **kwds)))
             except Exception as e:
                 r = ("error", type(e).__name__, str(e), entradas(sys.exc_info()))
         return r, [(a.category.__name__, str(a.message)) for a in avisos]
 
-    def comparar(casos):
+    def comparar(casos, filtro="always"):
         distintos = 0
         for f, args, kwds in casos:
             m._rutasRapidas(True)
-            rapido = desenlace(f, args, kwds)
+            rapido = desenlace(f, args, kwds, filtro)
             m._rutasRapidas(False)
-            generico = desenlace(f, args, kwds)
+            generico = desenlace(f, args, kwds, filtro)
             m._rutasRapidas(True)
             if rapido != generico:
                 distintos += 1
@@ -68,8 +68,8 @@ NUMEROS = textwrap.dedent(r'''
 ''')
 
 
-def ejecutar(codigo):
-    rc, out, err = variantes.ejecutar("pruebas", COMPARAR + NUMEROS + textwrap.dedent(codigo))
+def ejecutar(codigo, opciones=()):
+    rc, out, err = variantes.ejecutar("pruebas", COMPARAR + NUMEROS + textwrap.dedent(codigo), args=opciones)
     assert rc == 0, err
     assert "distintos 0" in out, out + err
     return out
@@ -145,3 +145,80 @@ def test_llamada_directa_observa_lo_mismo():
         assert resultados[True] == resultados[False], resultados
         assert any(f != "ok" for f in resultados[True])
     ''')
+
+
+# One case per route, with the generic operation it leaves out: the call of
+# range (formulaVan in doubles, with an int life, a float life and a float
+# life that gives no year), the comparisons (funcionTirAproximacion), the
+# interpolation and the direct calls between the module's functions (tir, and
+# tir on float brackets).
+RUTAS = textwrap.dedent(r'''
+    def tir_con_floats(*args):
+        """tir on brackets and values of exact floats, so that it interpolates
+        floats; the values themselves are computed at float64 rates, which
+        divide without a warning."""
+        pasada, van = m.funcionTirAproximacion, m.formulaVan
+        def pasada_en_floats(**kw):
+            return tuple(None if x is None else float(x) for x in pasada(**kw))
+        def van_en_floats(**kw):
+            kw["tasaRetornoInversion"] = numpy.float64(kw["tasaRetornoInversion"])
+            return float(van(**kw))
+        m.funcionTirAproximacion, m.formulaVan = pasada_en_floats, van_en_floats
+        try:
+            return m.tir(*args)
+        finally:
+            m.funcionTirAproximacion, m.formulaVan = pasada, van
+
+    RUTAS = [
+        (m.formulaVan, (150.0, 100.0, 0.02, 10.0, 0.25, 3), {}),
+        (m.formulaVan, (150.0, 100.0, 0.02, 10.0, 0.25, 3.5), {}),
+        (m.formulaVan, (150.0, 100.0, 0.02, 10.0, 0.25, 0.5), {}),
+        (m.formulaVan, (150, 100, 0.02, 10, numpy.float64(0.25), 30), {}),
+        (m.funcionTirAproximacion, (1400.0, 150, 0.02, 15, 10), {}),
+        (m.tir, ([600, 400], 150, 0.02, [10, 5], [10, 5]), {}),
+        (m.tir, ([600.0, 400.0], 150.0, 0.02, [10.0, 5.0], [10.0, 5.0]), {}),
+        (tir_con_floats, ([], 150, 0.02, [100], [10]), {}),
+    ]
+''')
+
+
+def test_cada_ruta_al_limite_de_recursion():
+    """At every depth near the limit each route succeeds or fails exactly as
+    the generic operations do, with the same message and entries."""
+    ejecutar(RUTAS + textwrap.dedent(r'''
+        def profundo(n, f):
+            if n:
+                return profundo(n - 1, f)
+            return f()
+        limite = sys.getrecursionlimit()
+        for f, args, kwds in RUTAS:
+            resultados = {}
+            for rapido in (True, False):
+                m._rutasRapidas(rapido)
+                fila = []
+                for n in range(limite - 40, limite):
+                    try:
+                        fila.append(("ok", clave(profundo(n, lambda: f(*args, **kwds)))))
+                    except RuntimeError as e:
+                        fila.append((str(e), entradas(sys.exc_info())))
+                resultados[rapido] = fila
+            m._rutasRapidas(True)
+            assert resultados[True] == resultados[False], (f.__name__, args, resultados)
+            assert resultados[True][0][0] == "ok" and resultados[True][-1][0] != "ok", resultados
+        print("distintos 0")
+    '''))
+
+
+@pytest.mark.parametrize("opcion", ["-Qwarn", "-Qwarnall"])
+@pytest.mark.parametrize("filtro", ["always", "error"])
+def test_cada_ruta_con_avisos_de_division(opcion, filtro):
+    """Under the interpreter's classic-division warnings, with the warnings
+    shown or made errors, each route warns or fails as the generic
+    operations do."""
+    out = ejecutar(RUTAS + textwrap.dedent(r'''
+        comparar(RUTAS, %r)
+        m._rutasRapidas(False)
+        print(desenlace(*(RUTAS[0] + (%r,))))
+    ''' % (filtro, filtro)), opciones=[opcion])
+    if opcion == "-Qwarnall":
+        assert "classic float division" in out

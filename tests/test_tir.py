@@ -170,8 +170,9 @@ PASADA1 = ("0.0", "200.0", "0.1")
 
 # answers of the passes (names of Simbolos, N for the pair of two Nones),
 # names whose "<" answers false, then the ranges that the passes receive, the
-# comparisons and additions made on the way, and whether tir interpolates
-# (or returns None)
+# comparisons and additions made on the way, and what tir returns: True when
+# it interpolates, None, or the name of the upper end of the previous bracket
+# when a repeated pass still finds no bracket
 REPETICIONES = [
     ("ninguna", [("a1", "b1"), ("a2", "b2"), ("a3", "b3")], (),
      [PASADA1, ("a1", "b1", "0.01"), ("a2", "b2", "0.001")], NORMAL, True),
@@ -186,27 +187,27 @@ REPETICIONES = [
      ["(a1 != None)", "(b1 != None)", "(a1 < b1)", "(b1 + 0.01)"] + NORMAL[2:], True),
     ("segunda tampoco al repetirla", [("a1", "b1"), N, N], (),
      [PASADA1, ("a1", "b1", "0.01"), ("a1", "(b1 + 0.01)", "0.01")],
-     ["(a1 != None)", "(b1 != None)", "(a1 < b1)", "(b1 + 0.01)"], False),
+     ["(a1 != None)", "(b1 != None)", "(a1 < b1)", "(b1 + 0.01)"], "b1"),
     ("segunda sin rango que repetir", [("a1", "b1"), N], ("a1",),
-     [PASADA1, ("a1", "b1", "0.01")], ["(a1 != None)", "(b1 != None)", "(a1 < b1)"], False),
+     [PASADA1, ("a1", "b1", "0.01")], ["(a1 != None)", "(b1 != None)", "(a1 < b1)"], None),
     ("tercera repetida", [("a1", "b1"), ("a2", "b2"), N, ("a3", "b3")], (),
      [PASADA1, ("a1", "b1", "0.01"), ("a2", "b2", "0.001"), ("a2", "(b2 + 0.001)", "0.001")],
      NORMAL[:4] + ["(a2 < b2)", "(b2 + 0.001)"] + NORMAL[4:], True),
     ("tercera tampoco al repetirla", [("a1", "b1"), ("a2", "b2"), N, N], (),
      [PASADA1, ("a1", "b1", "0.01"), ("a2", "b2", "0.001"), ("a2", "(b2 + 0.001)", "0.001")],
-     NORMAL[:4] + ["(a2 < b2)", "(b2 + 0.001)"], False),
+     NORMAL[:4] + ["(a2 < b2)", "(b2 + 0.001)"], "b2"),
     ("tercera con un None detras", [("a1", "b1"), ("a2", "b2"), ("x", None), N], (),
      [PASADA1, ("a1", "b1", "0.01"), ("a2", "b2", "0.001"), ("a2", "(b2 + 0.001)", "0.001")],
-     NORMAL[:4] + ["(x != None)", "(a2 < b2)", "(b2 + 0.001)"], False),
+     NORMAL[:4] + ["(x != None)", "(a2 < b2)", "(b2 + 0.001)"], "b2"),
     ("tercera sin rango que repetir", [("a1", "b1"), ("a2", "b2"), N], ("a2",),
-     [PASADA1, ("a1", "b1", "0.01"), ("a2", "b2", "0.001")], NORMAL[:4] + ["(a2 < b2)"], False),
+     [PASADA1, ("a1", "b1", "0.01"), ("a2", "b2", "0.001")], NORMAL[:4] + ["(a2 < b2)"], None),
     ("las dos repetidas", [("a1", "b1"), N, ("a2", "b2"), N, ("a3", "b3")], (),
      [PASADA1, ("a1", "b1", "0.01"), ("a1", "(b1 + 0.01)", "0.01"), ("a2", "b2", "0.001"),
       ("a2", "(b2 + 0.001)", "0.001")],
      ["(a1 != None)", "(b1 != None)", "(a1 < b1)", "(b1 + 0.01)", "(a2 != None)", "(b2 != None)", "(a2 < b2)",
       "(b2 + 0.001)", "(a3 != None)", "(b3 != None)"], True),
-    ("la primera no se repite", [N], (), [PASADA1], [], False),
-    ("la primera con un None detras", [("a1", None)], (), [PASADA1], ["(a1 != None)"], False),
+    ("la primera no se repite", [N], (), [PASADA1], [], None),
+    ("la primera con un None detras", [("a1", None)], (), [PASADA1], ["(a1 != None)"], None),
 ]
 
 
@@ -228,19 +229,23 @@ def _escenario(monkeypatch, respuestas, no_menores):
     return llamar, pasadas, van, diario
 
 
-@pytest.mark.parametrize("respuestas, no_menores, rangos, hechos, interpola", [r[1:] for r in REPETICIONES],
+@pytest.mark.parametrize("respuestas, no_menores, rangos, hechos, devuelve", [r[1:] for r in REPETICIONES],
                          ids=[r[0] for r in REPETICIONES])
 def test_pasada_sin_corchete_repetida_hasta_el_extremo_mas_su_paso(monkeypatch, respuestas, no_menores, rangos,
-                                                                   hechos, interpola):
+                                                                   hechos, devuelve):
     llamar, pasadas, van, diario = _escenario(monkeypatch, respuestas, no_menores)
     tasa = llamar()
     assert [tuple(repr(kwds[n]) for n in ("tasaInicial", "tasaFinal", "step")) for kwds in pasadas.claves] == rangos
     assert diario[:len(hechos)] == hechos
-    if interpola:
+    if devuelve is True:
         assert tasa.nombre == INTERPOLADA
         assert len(van.llamadas) == 2 and len(diario) == len(hechos) + 5
     else:
-        assert tasa is None
+        # None, or the upper end of the previous bracket: the very object
+        # that pass returned.
+        esperada = None if devuelve is None else [x for par in pasadas.respuestas for x in par
+                                                  if repr(x) == devuelve][0]
+        assert tasa is esperada
         assert van.llamadas == [] and diario == hechos
     # A repeated pass differs from the pass it repeats in tasaFinal alone,
     # which adds that pass's own step constant to the previous upper end.
@@ -591,3 +596,35 @@ def test_igual_que_la_referencia_en_parte_de_la_tabla():
     for medidas, _raiz_ in _conjuntos(20171016, 3000)[:300]:
         assert resultado(rm.tir, *medidas) == resultado(referencia.tir, *medidas), medidas
 
+
+
+def _conjunto_con_tir(rng, tasa):
+    """A set of measures whose net present value is zero at ``tasa``: its
+    saving is chosen so that the discounted savings pay for the investment
+    and the maintenance over the longest life."""
+    k = rng.randint(1, 4)
+    inversiones = [round(rng.uniform(100, 10000), 2) for _ in range(k)]
+    vidas = [rng.randint(1, 30) for _ in range(k)]
+    costes = [round(rng.uniform(0, 100), 2) for _ in range(k)]
+    energia = round(rng.uniform(0, 0.08), 4)
+    inversion, _ahorro, _energia, coste, vida = _totales((inversiones, 1.0, energia, costes, vidas))
+    descontado = sum((1 + energia) ** i / (1 + tasa) ** i for i in range(1, vida + 1))
+    return inversiones, (inversion + coste * vida) / descontado, energia, costes, vidas
+
+
+def test_tir_en_una_tasa_de_la_primera_pasada():
+    """Sets whose TIR is exactly a rate of the first pass, from 10 % to
+    600 %: the narrowing passes start on the sign change itself, where the
+    value at the previous upper end is negative only by rounding."""
+    rng = random.Random(20261223)
+    primera = numpy.arange(0.0, 200.0, 0.1)
+    lejos = []
+    for k in range(1, 61):
+        for _ in range(4):
+            medidas = _conjunto_con_tir(rng, float(primera[k]))
+            raiz = _raiz(_totales(medidas))
+            tasa = rm.tir(*medidas)
+            if tasa is None or not abs(tasa - raiz) <= 1e-5:
+                lejos.append((k, medidas, raiz, tasa))
+            assert resultado(rm.tir, *medidas) == resultado(referencia.tir, *medidas), medidas
+    assert lejos == []
