@@ -11,38 +11,14 @@
 // `numpy` and `formulaVan` are the module globals bound at the moment of
 // each use, so a host that rebinds them changes what the next use calls.
 
-#include "finanzas/funciones.h"
-#include "marco/marco.h"
+#include "finanzas/aproximacion.h"
 
-namespace {
+#include "finanzas/formula_van.h"
 
-PyObject* calcularAproximacion(PyObject* const p[]);
-
-const Firma kFirma = {
-    "funcionTirAproximacion",
-    MODULO_CUALIFICADO ".funcionTirAproximacion",
-    38,
-    8,
-    {&estado.nombre.inversionInicial, &estado.nombre.ahorroEconomicoAnual,
-     &estado.nombre.tasaIncrementoPrecioEnergia, &estado.nombre.costesMantenimientoAnual,
-     &estado.nombre.vidaUtil, &estado.nombre.tasaInicial, &estado.nombre.tasaFinal,
-     &estado.nombre.step},
-    {&estado.cero, &estado.cero, &estado.cero, &estado.cero, &estado.cero, &estado.cero,
-     &estado.uno, &estado.decima},
-    calcularAproximacion,
-    &defFuncionTirAproximacion,
-};
-
-/// The body of funcionTirAproximacion, on bound parameters.
-PyObject* calcularAproximacion(PyObject* const p[]) {
-    PyObject* const inversionInicial = p[0];
-    PyObject* const ahorroEconomicoAnual = p[1];
-    PyObject* const tasaIncrementoPrecioEnergia = p[2];
-    PyObject* const costesMantenimientoAnual = p[3];
-    PyObject* const vidaUtil = p[4];
-    PyObject* const tasaInicial = p[5];
-    PyObject* const tasaFinal = p[6];
-    PyObject* const step = p[7];
+PyObject* Aproximacion::cuerpo(const Argumentos& a) {
+    PyObject* const tasaInicial = a[kTasaInicial];
+    PyObject* const tasaFinal = a[kTasaFinal];
+    PyObject* const step = a[kStep];
 
     ErrorLocation donde;
     Ref tasaA = Ref::borrow(tasaInicial);
@@ -55,48 +31,50 @@ PyObject* calcularAproximacion(PyObject* const p[]) {
         Recorrido tasas;
         {
             Ref numpy = buscarGlobal(estado.nombre.numpy);
-            if (!numpy) FALLA(52);
+            if (!numpy) FALLA(kLineaTasas);
             Ref arange = atributo(numpy, estado.nombre.arange);
-            if (!arange) FALLA(52);
+            if (!arange) FALLA(kLineaTasas);
             numpy.reset();
             Ref argumentos = crear::tuplaDe(tasaInicial, tasaFinal, step);
-            if (!argumentos) FALLA(52);
+            if (!argumentos) FALLA(kLineaTasas);
             Ref candidatas = llamar(arange, argumentos);
-            if (!candidatas) FALLA(52);
+            if (!candidatas) FALLA(kLineaTasas);
             arange.reset();
             argumentos.reset();
-            if (!tasas.empezar(std::move(candidatas))) FALLA(52);
+            if (!tasas.empezar(std::move(candidatas))) FALLA(kLineaTasas);
         }
         for (;;) {
             Ref candidata;
             const Recorrido::Paso paso = tasas.siguiente(candidata);
-            if (paso == Recorrido::fallo) FALLA(52);
+            if (paso == Recorrido::fallo) FALLA(kLineaTasas);
             if (paso == Recorrido::fin) break;
             tasa = std::move(candidata);
 
             {
                 // van = formulaVan(..., tasaRetornoInversion=tasa, vidaUtil=vidaUtil)
-                Ref funcion = buscarGlobal(estado.nombre.formulaVan);
-                if (!funcion) FALLA(53);
-                PyObject* const argumentos[6] = {
-                    inversionInicial,         ahorroEconomicoAnual, tasaIncrementoPrecioEnergia,
-                    costesMantenimientoAnual, tasa.get(),           vidaUtil};
-                Ref valor = llamarFormulaVan(funcion.get(), argumentos);
-                if (!valor) FALLA(53);
-                funcion.reset();
+                using F = FormulaVan;
+                F::Argumentos argumentos;
+                argumentos[F::kInversionInicial] = a[kInversionInicial];
+                argumentos[F::kAhorroEconomicoAnual] = a[kAhorroEconomicoAnual];
+                argumentos[F::kTasaIncrementoPrecioEnergia] = a[kTasaIncrementoPrecioEnergia];
+                argumentos[F::kCostesMantenimientoAnual] = a[kCostesMantenimientoAnual];
+                argumentos[F::kTasaRetornoInversion] = tasa.get();
+                argumentos[F::kVidaUtil] = a[kVidaUtil];
+                Ref valor = llamarGlobal<F>(argumentos);
+                if (!valor) FALLA(kLineaVan);
                 van = std::move(valor);
             }
 
             // Two independent tests, greater-than first, for every rate.
             const int positivo = comparar(van, estado.cero, Py_GT);
-            if (positivo < 0) FALLA(60);
+            if (positivo < 0) FALLA(kLineaPositivo);
             if (positivo) tasaA = Ref::borrow(tasa.get());
             const int negativo = comparar(van, estado.cero, Py_LT);
-            if (negativo < 0) FALLA(63);
+            if (negativo < 0) FALLA(kLineaNegativo);
             if (negativo) {
                 tasaB = Ref::borrow(tasa.get());
                 Ref horquilla = crear::tuplaDe(tasaA.get(), tasaB.get());
-                if (!horquilla) FALLA(65);
+                if (!horquilla) FALLA(kLineaHorquilla);
                 return horquilla.release();
             }
         }
@@ -104,18 +82,12 @@ PyObject* calcularAproximacion(PyObject* const p[]) {
     return Ref::borrow(estado.parNone).release();
 
 error:
-    return donde.fallo(kFirma);
+    return donde.fallo(firma);
 }
 
-}  // namespace
-
-Ref llamarFuncionTirAproximacion(PyObject* funcion, PyObject* const argumentos[8]) {
-    return llamarPorClave(funcion, kFirma, argumentos);
-}
-
-PyMethodDef defFuncionTirAproximacion = {
+PyMethodDef Aproximacion::definicion = {
     "funcionTirAproximacion",
-    entradaConClaves<kFirma>(),
+    entradaConClaves<Aproximacion>(),
     METH_VARARGS | METH_KEYWORDS,
     "\n"
     "    funcionTirAproximacion\n"

@@ -10,29 +10,14 @@
 // longs, floats and NumPy values each follow their own rules (two ints divide
 // with floor division).
 
+#include "finanzas/formula_van.h"
+
 #include <climits>
 #include <cmath>
 
-#include "finanzas/funciones.h"
-#include "marco/marco.h"
 #include "marco/numeros.h"
 
 namespace {
-
-PyObject* calcularVan(PyObject* const p[]);
-
-const Firma kFirma = {
-    "formulaVan",
-    MODULO_CUALIFICADO ".formulaVan",
-    10,
-    6,
-    {&estado.nombre.inversionInicial, &estado.nombre.ahorroEconomicoAnual,
-     &estado.nombre.tasaIncrementoPrecioEnergia, &estado.nombre.costesMantenimientoAnual,
-     &estado.nombre.tasaRetornoInversion, &estado.nombre.vidaUtil},
-    {&estado.cero, &estado.cero, &estado.cero, &estado.cero, &estado.cero, &estado.cero},
-    calcularVan,
-    &defFormulaVan,
-};
 
 /// Beyond this many years the generic route runs, which builds the list of
 /// years first as the host's range does (and fails as it fails).
@@ -43,14 +28,15 @@ constexpr long kMaxAnosRapidos = 100000;
    toward zero by the int conversion; the int sum must not overflow.  False
    when the generic operations must decide (a NaN, an infinity, a long). */
 bool cuentaDirecta(PyObject* vidaUtil, long& n) {
-    if (PyFloat_CheckExact(vidaUtil)) {
+    using namespace numeros;
+    const Clase c = clase(vidaUtil);
+    if (c == real) {
         const double x = PyFloat_AS_DOUBLE(vidaUtil) + 1.0;
         if (!(x > -4.0e18 && x < 4.0e18)) return false;
         n = static_cast<long>(x);
         return true;
     }
-    if (PyInt_CheckExact(vidaUtil)) return !__builtin_add_overflow(PyInt_AS_LONG(vidaUtil), 1L, &n);
-    return false;
+    return c == entero && !__builtin_add_overflow(enteroDe(vidaUtil), 1L, &n);
 }
 
 /* The years' sum in doubles, for savings and rates that are exact floats or
@@ -64,25 +50,26 @@ bool ahorrosEnDobles(PyObject* ahorro, PyObject* tasaIncremento, PyObject* tasaR
                      numeros::EnDobles& salida) {
     using namespace numeros;
     const Clase ca = clase(ahorro), cg = clase(tasaIncremento), cr = clase(tasaRetorno);
-    if (ca == ninguna || cg < real || cr < real || divisionAvisa()) return false;
-    empezar();
-    const double a = tras(valor(ahorro, ca));
-    const double crecimiento = 1.0 + tras(valor(tasaIncremento, cg));
-    const double descuento = 1.0 + tras(valor(tasaRetorno, cr));
+    if (ca == ninguna || cg < real || cr < real || interprete::divisionAvisa()) return false;
+    const double a = valor(ahorro, ca);
+    const double crecimiento = 1.0 + valor(tasaIncremento, cg);
+    const double descuento = 1.0 + valor(tasaRetorno, cr);
     if (!(crecimiento > 0.0 && descuento > 0.0 && Py_IS_FINITE(a) && Py_IS_FINITE(crecimiento) &&
           Py_IS_FINITE(descuento))) {
         return false;
     }
+    const auto anosSumados = [anos](const double* x) {
+        double s = 0.0;
+        for (long i = 1; i <= anos; ++i) {
+            const double e = static_cast<double>(i);
+            s += x[0] * std::pow(x[1], e) / std::pow(x[2], e);
+        }
+        return s;
+    };
     double suma = 0.0;
-    for (long i = 1; i <= anos; ++i) {
-        const double e = static_cast<double>(i);
-        suma += a * std::pow(crecimiento, e) / std::pow(descuento, e);
-    }
-    // Stored before the flags are read, so the arithmetic cannot move past it.
-    const volatile double total = suma;
-    if (!limpio()) return false;
+    if (!calcular({a, crecimiento, descuento}, anosSumados, suma)) return false;
     // The sum is a float64 when any operand of the terms is one.
-    salida = {total, mayor({ca, cg, cr})};
+    salida = {suma, mayor({ca, cg, cr})};
     return true;
 }
 
@@ -100,20 +87,23 @@ bool valorEnDobles(PyObject* inversion, const numeros::EnDobles& ahorros, PyObje
     // With no year summed the sum is the int 0: -I + 0 is exact, and an int
     // result is left to the generic route.
     if (cs == entero && ci < real && cc < real && cv < real) return false;
-    if (ci == entero && PyInt_AS_LONG(inversion) == LONG_MIN) return false;
-    empezar();
-    double producto = 0.0;
-    if (cc == entero && cv == entero) {
-        long p = 0;
-        if (__builtin_mul_overflow(PyInt_AS_LONG(costes), PyInt_AS_LONG(vida), &p)) return false;
-        producto = static_cast<double>(p);
-    } else {
-        producto = tras(valor(costes, cc)) * tras(valor(vida, cv));
+    if (ci == entero && enteroDe(inversion) == LONG_MIN) return false;
+    const bool productoEntero = cc == entero && cv == entero;
+    long producto = 0;
+    if (productoEntero && __builtin_mul_overflow(enteroDe(costes), enteroDe(vida), &producto)) {
+        return false;
     }
     const double negacion =
-        ci == entero ? static_cast<double>(-PyInt_AS_LONG(inversion)) : -tras(valor(inversion, ci));
-    const volatile double v = (negacion + tras(ahorros.valor)) - producto;
-    if (!limpio()) return false;
+        ci == entero ? static_cast<double>(-enteroDe(inversion)) : -valor(inversion, ci);
+    const auto valorNeto = [productoEntero](const double* x) {
+        return (x[0] + x[1]) - (productoEntero ? x[4] : x[2] * x[3]);
+    };
+    double v = 0.0;
+    if (!calcular({negacion, ahorros.valor, valor(costes, cc), valor(vida, cv),
+                   static_cast<double>(producto)},
+                  valorNeto, v)) {
+        return false;
+    }
     salida = {v, mayor({cs, ci, cc, cv})};
     return true;
 }
@@ -123,22 +113,30 @@ bool valorEnDobles(PyObject* inversion, const numeros::EnDobles& ahorros, PyObje
    list of years is then never seen), a bounded number of years, and both
    the years' sum and the value in doubles.  False when any of it must go by
    the generic operations. */
-bool vanEnDobles(PyObject* const p[], numeros::EnDobles& salida) {
+bool vanEnDobles(const FormulaVan::Argumentos& a, numeros::EnDobles& salida) {
+    using F = FormulaVan;
     long n = 0;
-    if (!estado.rangeNativo || !cuentaDirecta(p[5], n) || n > kMaxAnosRapidos + 1) return false;
+    if (!estado.rangeNativo || !cuentaDirecta(a[F::kVidaUtil], n) || n > kMaxAnosRapidos + 1) {
+        return false;
+    }
     numeros::EnDobles ahorros = {0.0, numeros::entero};  // no year: the int 0
-    if (n >= 2 && !ahorrosEnDobles(p[1], p[2], p[4], n - 1, ahorros)) return false;
-    return valorEnDobles(p[0], ahorros, p[3], p[5], salida);
+    if (n >= 2 && !ahorrosEnDobles(a[F::kAhorroEconomicoAnual], a[F::kTasaIncrementoPrecioEnergia],
+                                   a[F::kTasaRetornoInversion], n - 1, ahorros)) {
+        return false;
+    }
+    return valorEnDobles(a[F::kInversionInicial], ahorros, a[F::kCostesMantenimientoAnual],
+                         a[F::kVidaUtil], salida);
 }
 
-/// The body of formulaVan, on bound parameters.
-PyObject* calcularVan(PyObject* const p[]) {
-    PyObject* const inversionInicial = p[0];
-    PyObject* const ahorroEconomicoAnual = p[1];
-    PyObject* const tasaIncrementoPrecioEnergia = p[2];
-    PyObject* const costesMantenimientoAnual = p[3];
-    PyObject* const tasaRetornoInversion = p[4];
-    PyObject* const vidaUtil = p[5];
+}  // namespace
+
+PyObject* FormulaVan::cuerpo(const Argumentos& a) {
+    PyObject* const inversionInicial = a[kInversionInicial];
+    PyObject* const ahorroEconomicoAnual = a[kAhorroEconomicoAnual];
+    PyObject* const tasaIncrementoPrecioEnergia = a[kTasaIncrementoPrecioEnergia];
+    PyObject* const costesMantenimientoAnual = a[kCostesMantenimientoAnual];
+    PyObject* const tasaRetornoInversion = a[kTasaRetornoInversion];
+    PyObject* const vidaUtil = a[kVidaUtil];
 
     ErrorLocation donde;
     Ref ahorrosFuturos = Ref::borrow(estado.enteroCero);
@@ -149,12 +147,12 @@ PyObject* calcularVan(PyObject* const p[]) {
         // Where the operands allow, the value is computed in doubles, to the
         // same bits and type as the operations below would give it.
         numeros::EnDobles enDobles = {0.0, numeros::ninguna};
-        if (rutasRapidas && vanEnDobles(p, enDobles)) {
+        if (rutasRapidas && vanEnDobles(a, enDobles)) {
             // range is not called, but the recursion check of its call is
             // made: at the limit this fails as that call would.
-            if (!comprobarProfundidad(kEnLlamada)) FALLA(31);
+            if (!comprobarProfundidad()) FALLA(kLineaAnos);
             valor_actual_neto = numeros::crearReal(enDobles);
-            if (!valor_actual_neto) FALLA(34);
+            if (!valor_actual_neto) FALLA(kLineaValor);
             return valor_actual_neto.release();
         }
     }
@@ -164,45 +162,45 @@ PyObject* calcularVan(PyObject* const p[]) {
         Recorrido anos;
         {
             Ref suma = sumar(vidaUtil, estado.enteroUno);
-            if (!suma) FALLA(31);
+            if (!suma) FALLA(kLineaAnos);
             Ref cuenta = aEntero(suma);
-            if (!cuenta) FALLA(31);
+            if (!cuenta) FALLA(kLineaAnos);
             suma.reset();
             Ref argumentos = crear::tuplaDe(estado.enteroUno, cuenta.get());
-            if (!argumentos) FALLA(31);
-            Ref lista = llamar(estado.range, argumentos);
-            if (!lista) FALLA(31);
+            if (!argumentos) FALLA(kLineaAnos);
+            Ref lista = comoLista(llamar(estado.range, argumentos));
+            if (!lista) FALLA(kLineaAnos);
             argumentos.reset();
-            if (!anos.empezar(std::move(lista))) FALLA(31);
+            if (!anos.empezar(std::move(lista))) FALLA(kLineaAnos);
         }
         for (;;) {
             Ref ano;
             const Recorrido::Paso paso = anos.siguiente(ano);
-            if (paso == Recorrido::fallo) FALLA(31);
+            if (paso == Recorrido::fallo) FALLA(kLineaAnos);
             if (paso == Recorrido::fin) break;
             i = std::move(ano);
 
             // ahorrosFuturos += ahorroEconomicoAnual * (1 + tasaIncrementoPrecioEnergia)**i
             //                   / (1 + tasaRetornoInversion)**i
             Ref crecimiento = sumar(estado.enteroUno, tasaIncrementoPrecioEnergia);
-            if (!crecimiento) FALLA(32);
+            if (!crecimiento) FALLA(kLineaTermino);
             Ref potenciaCrecimiento = potencia(crecimiento, i);
-            if (!potenciaCrecimiento) FALLA(32);
+            if (!potenciaCrecimiento) FALLA(kLineaTermino);
             crecimiento.reset();
             Ref ahorroCrecido = multiplicar(ahorroEconomicoAnual, potenciaCrecimiento);
-            if (!ahorroCrecido) FALLA(32);
+            if (!ahorroCrecido) FALLA(kLineaTermino);
             potenciaCrecimiento.reset();
             Ref descuento = sumar(estado.enteroUno, tasaRetornoInversion);
-            if (!descuento) FALLA(32);
+            if (!descuento) FALLA(kLineaTermino);
             Ref potenciaDescuento = potencia(descuento, i);
-            if (!potenciaDescuento) FALLA(32);
+            if (!potenciaDescuento) FALLA(kLineaTermino);
             descuento.reset();
             Ref termino = dividir(ahorroCrecido, potenciaDescuento);
-            if (!termino) FALLA(32);
+            if (!termino) FALLA(kLineaTermino);
             ahorroCrecido.reset();
             potenciaDescuento.reset();
             Ref acumulado = sumarEnSitio(ahorrosFuturos, termino);
-            if (!acumulado) FALLA(32);
+            if (!acumulado) FALLA(kLineaTermino);
             termino.reset();
             ahorrosFuturos = std::move(acumulado);
         }
@@ -212,14 +210,14 @@ PyObject* calcularVan(PyObject* const p[]) {
         // valor_actual_neto = -inversionInicial + ahorrosFuturos
         //                     - costesMantenimientoAnual * vidaUtil
         Ref negacion = negar(inversionInicial);
-        if (!negacion) FALLA(34);
+        if (!negacion) FALLA(kLineaValor);
         Ref suma = sumar(negacion, ahorrosFuturos);
-        if (!suma) FALLA(34);
+        if (!suma) FALLA(kLineaValor);
         negacion.reset();
         Ref costes = multiplicar(costesMantenimientoAnual, vidaUtil);
-        if (!costes) FALLA(34);
+        if (!costes) FALLA(kLineaValor);
         Ref diferencia = restar(suma, costes);
-        if (!diferencia) FALLA(34);
+        if (!diferencia) FALLA(kLineaValor);
         suma.reset();
         costes.reset();
         valor_actual_neto = std::move(diferencia);
@@ -227,18 +225,12 @@ PyObject* calcularVan(PyObject* const p[]) {
     return valor_actual_neto.release();
 
 error:
-    return donde.fallo(kFirma);
+    return donde.fallo(firma);
 }
 
-}  // namespace
-
-Ref llamarFormulaVan(PyObject* funcion, PyObject* const argumentos[6]) {
-    return llamarPorClave(funcion, kFirma, argumentos);
-}
-
-PyMethodDef defFormulaVan = {
+PyMethodDef FormulaVan::definicion = {
     "formulaVan",
-    entradaConClaves<kFirma>(),
+    entradaConClaves<FormulaVan>(),
     METH_VARARGS | METH_KEYWORDS,
     "\n"
     "    Metodo: formulaVan\n"

@@ -18,29 +18,15 @@
 // finds none, the value at b was negative and none below it is: the sign
 // change lies within rounding of b, and b itself is the rate returned.
 
+#include "finanzas/tir.h"
+
 #include <algorithm>
 
-#include "finanzas/funciones.h"
-#include "marco/marco.h"
+#include "finanzas/aproximacion.h"
+#include "finanzas/formula_van.h"
 #include "marco/numeros.h"
 
 namespace {
-
-PyObject* calcularTir(PyObject* const p[]);
-
-const Firma kFirma = {
-    "tir",
-    MODULO_CUALIFICADO ".tir",
-    77,
-    5,
-    {&estado.nombre.arrayInversionInicial, &estado.nombre.ahorroEconomicoAnual,
-     &estado.nombre.tasaIncrementoPrecioEnergia, &estado.nombre.arrayCostesMantenimientoAnual,
-     &estado.nombre.arrayVidaUtil},
-    {&estado.listaInversion, &estado.ceroAhorro, &estado.cero, &estado.listaCostes,
-     &estado.listaVida},
-    calcularTir,
-    &defTir,
-};
 
 /// The totals that every pass and every evaluation passes on.
 struct Totales {
@@ -51,33 +37,36 @@ struct Totales {
     PyObject* vidaMasLongeva;
 };
 
+/// The arguments of formulaVan or funcionTirAproximacion (`C`) with the
+/// five totals, which both take under the same names, filled in.
+template <class C>
+typename C::Argumentos conTotales(const Totales& t) {
+    typename C::Argumentos a;
+    a[C::kInversionInicial] = t.inversionTotal;
+    a[C::kAhorroEconomicoAnual] = t.ahorroEconomicoAnual;
+    a[C::kTasaIncrementoPrecioEnergia] = t.tasaIncrementoPrecioEnergia;
+    a[C::kCostesMantenimientoAnual] = t.costesMantenimientoAnual;
+    a[C::kVidaUtil] = t.vidaMasLongeva;
+    return a;
+}
+
 /// funcionTirAproximacion(...) as bound now, every argument by keyword: the
 /// bracket it returns, not yet unpacked.
 Ref pasada(const Totales& t, PyObject* tasaInicial, PyObject* tasaFinal, PyObject* step) {
-    Ref funcion = buscarGlobal(estado.nombre.funcionTirAproximacion);
-    if (!funcion) return funcion;
-    PyObject* const argumentos[8] = {t.inversionTotal,
-                                     t.ahorroEconomicoAnual,
-                                     t.tasaIncrementoPrecioEnergia,
-                                     t.costesMantenimientoAnual,
-                                     t.vidaMasLongeva,
-                                     tasaInicial,
-                                     tasaFinal,
-                                     step};
-    return llamarFuncionTirAproximacion(funcion.get(), argumentos);
+    using A = Aproximacion;
+    A::Argumentos a = conTotales<A>(t);
+    a[A::kTasaInicial] = tasaInicial;
+    a[A::kTasaFinal] = tasaFinal;
+    a[A::kStep] = step;
+    return llamarGlobal<A>(a);
 }
 
 /// formulaVan(...) as bound now, every argument by keyword.
 Ref van(const Totales& t, PyObject* tasa) {
-    Ref funcion = buscarGlobal(estado.nombre.formulaVan);
-    if (!funcion) return funcion;
-    PyObject* const argumentos[6] = {t.inversionTotal,
-                                     t.ahorroEconomicoAnual,
-                                     t.tasaIncrementoPrecioEnergia,
-                                     t.costesMantenimientoAnual,
-                                     tasa,
-                                     t.vidaMasLongeva};
-    return llamarFormulaVan(funcion.get(), argumentos);
+    using F = FormulaVan;
+    F::Argumentos a = conTotales<F>(t);
+    a[F::kTasaRetornoInversion] = tasa;
+    return llamarGlobal<F>(a);
 }
 
 /// `a != None and b != None`: whether a pass found a bracket; -1 on failure.
@@ -95,12 +84,16 @@ bool interpolarEnDobles(PyObject* a, PyObject* b, PyObject* va, PyObject* vb,
                         numeros::EnDobles& salida) {
     using namespace numeros;
     const std::initializer_list<Clase> clases = {clase(a), clase(b), clase(va), clase(vb)};
-    if (std::min(clases) < real || divisionAvisa()) return false;
-    empezar();
-    const double x = tras(PyFloat_AS_DOUBLE(a)), y = tras(PyFloat_AS_DOUBLE(b));
-    const double fa = tras(PyFloat_AS_DOUBLE(va)), fb = tras(PyFloat_AS_DOUBLE(vb));
-    const volatile double t = x - (x - y) * fa / (fa - fb);
-    if (!limpio()) return false;
+    if (std::min(clases) < real || interprete::divisionAvisa()) return false;
+    const auto interpolada = [](const double* x) {
+        return x[0] - (x[0] - x[1]) * x[2] / (x[2] - x[3]);
+    };
+    double t = 0.0;
+    if (!calcular({PyFloat_AS_DOUBLE(a), PyFloat_AS_DOUBLE(b), PyFloat_AS_DOUBLE(va),
+                   PyFloat_AS_DOUBLE(vb)},
+                  interpolada, t)) {
+        return false;
+    }
     salida = {t, mayor(clases)};
     return true;
 }
@@ -133,13 +126,14 @@ Estrechado estrechar(const Totales& t, PyObject* a, PyObject* b, PyObject* step,
     return hay ? Estrechado::horquilla : Estrechado::extremo;
 }
 
-/// The body of tir, on bound parameters.
-PyObject* calcularTir(PyObject* const p[]) {
-    PyObject* const arrayInversionInicial = p[0];
-    PyObject* const ahorroEconomicoAnual = p[1];
-    PyObject* const tasaIncrementoPrecioEnergia = p[2];
-    PyObject* const arrayCostesMantenimientoAnual = p[3];
-    PyObject* const arrayVidaUtil = p[4];
+}  // namespace
+
+PyObject* Tir::cuerpo(const Argumentos& a) {
+    PyObject* const arrayInversionInicial = a[kArrayInversionInicial];
+    PyObject* const ahorroEconomicoAnual = a[kAhorroEconomicoAnual];
+    PyObject* const tasaIncrementoPrecioEnergia = a[kTasaIncrementoPrecioEnergia];
+    PyObject* const arrayCostesMantenimientoAnual = a[kArrayCostesMantenimientoAnual];
+    PyObject* const arrayVidaUtil = a[kArrayVidaUtil];
 
     ErrorLocation donde;
     Ref vidaMasLongeva, inversionTotal, i, v, costesMantenimientoAnual;
@@ -150,9 +144,9 @@ PyObject* calcularTir(PyObject* const p[]) {
     {
         // vidaMasLongeva = max(arrayVidaUtil)
         Ref argumentos = crear::tuplaDe(arrayVidaUtil);
-        if (!argumentos) FALLA(90);
+        if (!argumentos) FALLA(kLineaMax);
         vidaMasLongeva = llamar(estado.max, argumentos);
-        if (!vidaMasLongeva) FALLA(90);
+        if (!vidaMasLongeva) FALLA(kLineaMax);
     }
     inversionTotal = Ref::borrow(estado.enteroCero);
     {
@@ -160,30 +154,30 @@ PyObject* calcularTir(PyObject* const p[]) {
         Recorrido pares;
         {
             Ref argumentos = crear::tuplaDe(arrayInversionInicial, arrayVidaUtil);
-            if (!argumentos) FALLA(92);
-            Ref z = llamar(estado.zip, argumentos);
-            if (!z) FALLA(92);
+            if (!argumentos) FALLA(kLineaZip);
+            Ref z = comoLista(llamar(estado.zip, argumentos));
+            if (!z) FALLA(kLineaZip);
             argumentos.reset();
-            if (!pares.empezar(std::move(z))) FALLA(92);
+            if (!pares.empezar(std::move(z))) FALLA(kLineaZip);
         }
         for (;;) {
             Ref par;
             const Recorrido::Paso paso = pares.siguiente(par);
-            if (paso == Recorrido::fallo) FALLA(92);
+            if (paso == Recorrido::fallo) FALLA(kLineaZip);
             if (paso == Recorrido::fin) break;
-            if (!desempaquetar(std::move(par), i, v)) FALLA(92);
+            if (!desempaquetar(std::move(par), i, v)) FALLA(kLineaZip);
 
             // inversionTotal += i * vidaMasLongeva / float(v)
             Ref producto = multiplicar(i, vidaMasLongeva);
-            if (!producto) FALLA(93);
+            if (!producto) FALLA(kLineaInversion);
             Ref vida = aReal(v);
-            if (!vida) FALLA(93);
+            if (!vida) FALLA(kLineaInversion);
             Ref cociente = dividir(producto, vida);
-            if (!cociente) FALLA(93);
+            if (!cociente) FALLA(kLineaInversion);
             producto.reset();
             vida.reset();
             Ref acumulado = sumarEnSitio(inversionTotal, cociente);
-            if (!acumulado) FALLA(93);
+            if (!acumulado) FALLA(kLineaInversion);
             cociente.reset();
             inversionTotal = std::move(acumulado);
         }
@@ -191,18 +185,18 @@ PyObject* calcularTir(PyObject* const p[]) {
     {
         // costesMantenimientoAnual = sum(arrayCostesMantenimientoAnual)
         Ref argumentos = crear::tuplaDe(arrayCostesMantenimientoAnual);
-        if (!argumentos) FALLA(96);
+        if (!argumentos) FALLA(kLineaSum);
         costesMantenimientoAnual = llamar(estado.sum, argumentos);
-        if (!costesMantenimientoAnual) FALLA(96);
+        if (!costesMantenimientoAnual) FALLA(kLineaSum);
     }
     t = {inversionTotal.get(), ahorroEconomicoAnual, tasaIncrementoPrecioEnergia,
          costesMantenimientoAnual.get(), vidaMasLongeva.get()};
 
     // tasaA1, tasaB1 = funcionTirAproximacion(..., 0.0, 200.0, 0.1)
     if (!desempaquetar(pasada(t, estado.cero, estado.doscientos, estado.decima), tasaA1, tasaB1))
-        FALLA(98);
+        FALLA(kLineaPasada1);
     hay = hayHorquilla(tasaA1.get(), tasaB1.get());
-    if (hay < 0) FALLA(107);
+    if (hay < 0) FALLA(kLineaHorquilla1);
     if (!hay) return Ref::borrow(Py_None).release();
 
     // tasaA2, tasaB2 = funcionTirAproximacion(..., tasaA1, tasaB1, 0.01)
@@ -210,8 +204,8 @@ PyObject* calcularTir(PyObject* const p[]) {
         case Estrechado::horquilla: break;
         case Estrechado::ninguna: return Ref::borrow(Py_None).release();
         case Estrechado::extremo: return Ref::borrow(tasaB1.get()).release();
-        case Estrechado::falloPasada: FALLA(108);
-        case Estrechado::falloPrueba: FALLA(120);
+        case Estrechado::falloPasada: FALLA(kLineaPasada2);
+        case Estrechado::falloPrueba: FALLA(kLineaHorquilla2);
     }
 
     // tasaA3, tasaB3 = funcionTirAproximacion(..., tasaA2, tasaB2, 0.001)
@@ -220,14 +214,14 @@ PyObject* calcularTir(PyObject* const p[]) {
         case Estrechado::ninguna: return Ref::borrow(Py_None).release();
         case Estrechado::extremo: return Ref::borrow(tasaB2.get()).release();
         case Estrechado::falloPasada:
-        case Estrechado::falloPrueba: FALLA(122);
+        case Estrechado::falloPrueba: FALLA(kLineaPasada3);
     }
 
     // vanA3 = formulaVan(..., tasaRetornoInversion=tasaA3, ...), and the same at tasaB3
     vanA3 = van(t, tasaA3.get());
-    if (!vanA3) FALLA(131);
+    if (!vanA3) FALLA(kLineaVanA);
     vanB3 = van(t, tasaB3.get());
-    if (!vanB3) FALLA(138);
+    if (!vanB3) FALLA(kLineaVanB);
 
     {
         // tasaTir = tasaA3 - (tasaA3 - tasaB3) * vanA3 / (vanA3 - vanB3)
@@ -235,34 +229,32 @@ PyObject* calcularTir(PyObject* const p[]) {
         if (rutasRapidas &&
             interpolarEnDobles(tasaA3.get(), tasaB3.get(), vanA3.get(), vanB3.get(), enDobles)) {
             tasaTir = numeros::crearReal(enDobles);
-            if (!tasaTir) FALLA(145);
+            if (!tasaTir) FALLA(kLineaInterpolacion);
             return tasaTir.release();
         }
         Ref d1 = restar(tasaA3, tasaB3);
-        if (!d1) FALLA(145);
+        if (!d1) FALLA(kLineaInterpolacion);
         Ref m = multiplicar(d1, vanA3);
-        if (!m) FALLA(145);
+        if (!m) FALLA(kLineaInterpolacion);
         d1.reset();
         Ref d2 = restar(vanA3, vanB3);
-        if (!d2) FALLA(145);
+        if (!d2) FALLA(kLineaInterpolacion);
         Ref q = dividir(m, d2);
-        if (!q) FALLA(145);
+        if (!q) FALLA(kLineaInterpolacion);
         m.reset();
         d2.reset();
         tasaTir = restar(tasaA3, q);
-        if (!tasaTir) FALLA(145);
+        if (!tasaTir) FALLA(kLineaInterpolacion);
     }
     return tasaTir.release();
 
 error:
-    return donde.fallo(kFirma);
+    return donde.fallo(firma);
 }
 
-}  // namespace
-
-PyMethodDef defTir = {
+PyMethodDef Tir::definicion = {
     "tir",
-    entradaConClaves<kFirma>(),
+    entradaConClaves<Tir>(),
     METH_VARARGS | METH_KEYWORDS,
     "\n"
     "    Devuelve el tir en tanto por uno\n"

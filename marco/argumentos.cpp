@@ -1,8 +1,6 @@
 // Argument binding of the public functions: positional items first, then the
 // keyword dictionary, with the interpreter's messages for what does not bind.
 
-#include <cstring>
-
 #include "marco/marco.h"
 
 namespace {
@@ -10,7 +8,7 @@ namespace {
 // Raisers of the binding errors, one each, kept off the call path.
 
 [[gnu::cold, gnu::noinline]] void errorPosicionales(const Firma& firma, Py_ssize_t dados) {
-    Py_ssize_t maximo = firma.parametros;
+    const Py_ssize_t maximo = firma.cuantos;
     PyErr_Format(PyExc_TypeError, "%.200s() takes %.8s %zd positional argument%.1s (%zd given)",
                  firma.nombre, "at most", maximo, maximo == 1 ? "" : "s", dados);
 }
@@ -19,53 +17,33 @@ namespace {
     PyErr_Format(PyExc_TypeError, "%.200s() keywords must be strings", firma.nombre);
 }
 
-/// The key as a byte string for a message: itself, or a unicode key in the
-/// host's default encoding.  Null, with no error set, for a unicode key that
-/// has no form in that encoding.
-Ref textoDeClave(PyObject* clave) {
-    if (PyString_Check(clave)) return Ref::borrow(clave);
-    Ref texto =
-        Ref::steal(PyUnicode_AsEncodedString(clave, PyUnicode_GetDefaultEncoding(), nullptr));
-    if (!texto) PyErr_Clear();
-    return texto;
-}
+/// The key's text for a message, as a byte string; null, with no error set,
+/// for a key that has none (a unicode key with no form in the host's
+/// default encoding).
+Ref textoDeClave(PyObject* clave) { return Ref::steal(interprete::bytesDeClave(clave)); }
 
-/// A key that cannot be encoded is shown by its repr, so that the call still
+/// A key that has no text is shown by its repr, so that the call still
 /// fails with the TypeError of its kind.
 [[gnu::cold, gnu::noinline]] void errorClaveSinTexto(const Firma& firma, PyObject* clave,
                                                      const char* motivo) {
-    Ref repr = Ref::steal(PyObject_Repr(clave));
+    Ref repr = Ref::steal(interprete::reprEnBytes(clave));
     if (!repr) return;
     PyErr_Format(PyExc_TypeError, "%.200s() got %s keyword argument %.200s", firma.nombre, motivo,
-                 PyString_AS_STRING(repr.get()));
+                 interprete::datosBytes(repr.get()));
 }
 
 [[gnu::cold, gnu::noinline]] void errorClaveInesperada(const Firma& firma, PyObject* clave) {
     Ref texto = textoDeClave(clave);
     if (!texto) return errorClaveSinTexto(firma, clave, "an unexpected");
     PyErr_Format(PyExc_TypeError, "%.200s() got an unexpected keyword argument '%.200s'",
-                 firma.nombre, PyString_AS_STRING(texto.get()));
+                 firma.nombre, interprete::datosBytes(texto.get()));
 }
 
 [[gnu::cold, gnu::noinline]] void errorValoresMultiples(const Firma& firma, PyObject* clave) {
     Ref texto = textoDeClave(clave);
     if (!texto) return errorClaveSinTexto(firma, clave, "multiple values for");
     PyErr_Format(PyExc_TypeError, "%s() got multiple values for keyword argument '%s'",
-                 firma.nombre, PyString_AS_STRING(texto.get()));
-}
-
-bool mismoTexto(PyObject* clave, PyObject* nombre) {
-    return PyString_GET_SIZE(clave) == PyString_GET_SIZE(nombre) &&
-           std::memcmp(PyString_AS_STRING(clave), PyString_AS_STRING(nombre),
-                       PyString_GET_SIZE(nombre)) == 0;
-}
-
-/// Whether a unicode key equals a parameter name: 1, 0, or -1 when the
-/// comparison raised.
-int mismoUnicode(PyObject* clave, PyObject* nombre) {
-    int r = PyUnicode_Compare(clave, nombre);
-    if (r == -1 && PyErr_Occurred()) return -1;
-    return r == 0;
+                 firma.nombre, interprete::datosBytes(texto.get()));
 }
 
 /// Binds the keywords that the lookups by name left over: each key of the
@@ -73,15 +51,14 @@ int mismoUnicode(PyObject* clave, PyObject* nombre) {
 /// `posicionales`.  False, with the exception set, at the first that fails.
 bool enlazarRestantes(const Firma& firma, PyObject* kwds, PyObject** slots,
                       Py_ssize_t posicionales) {
-    const Py_ssize_t n = firma.parametros;
+    const Py_ssize_t n = firma.cuantos;
     Py_ssize_t pos = 0;
     PyObject *clave = nullptr, *valor = nullptr;
     while (PyDict_Next(kwds, &pos, &clave, &valor)) {
         Py_ssize_t j = posicionales;
-        while (j < n && clave != *firma.nombres[j]) ++j;
+        while (j < n && clave != *firma.parametros[j].nombre) ++j;
         if (j == n) {
-            const bool esBytes = PyString_Check(clave);
-            if (!esBytes && !PyUnicode_Check(clave)) {
+            if (!interprete::esTextoNativo(clave) && !interprete::esOtroTexto(clave)) {
                 errorClaveNoTexto(firma);
                 return false;
             }
@@ -90,16 +67,9 @@ bool enlazarRestantes(const Firma& firma, PyObject* kwds, PyObject** slots,
             Py_ssize_t encontrado = -1;
             for (Py_ssize_t k = 0; k < n && encontrado < 0; ++k) {
                 const Py_ssize_t indice = (k + posicionales) % n;  // later ones first
-                PyObject* nombre = *firma.nombres[indice];
-                int igual = 0;
-                if (clave == nombre) {
-                    igual = 1;
-                } else if (esBytes) {
-                    igual = mismoTexto(clave, nombre);
-                } else {
-                    igual = mismoUnicode(clave, nombre);
-                    if (igual < 0) return false;
-                }
+                PyObject* nombre = *firma.parametros[indice].nombre;
+                const int igual = clave == nombre ? 1 : interprete::mismoTexto(clave, nombre);
+                if (igual < 0) return false;
                 if (igual) encontrado = indice;
             }
             if (encontrado < 0) {
@@ -120,7 +90,8 @@ bool enlazarRestantes(const Firma& firma, PyObject* kwds, PyObject** slots,
 }  // namespace
 
 bool enlazar(const Firma& firma, PyObject* args, PyObject* kwds, PyObject** slots) {
-    const Py_ssize_t n = firma.parametros;
+    const Py_ssize_t n = firma.cuantos;
+    for (Py_ssize_t k = 0; k < n; ++k) slots[k] = *firma.parametros[k].defecto;
     const Py_ssize_t posicionales = PyTuple_GET_SIZE(args);
     if (posicionales > n) {
         errorPosicionales(firma, posicionales);
@@ -134,7 +105,7 @@ bool enlazar(const Firma& firma, PyObject* args, PyObject* kwds, PyObject** slot
     // is walked only when some keyword is left over after that.
     Py_ssize_t restantes = PyDict_Size(kwds);
     for (Py_ssize_t k = posicionales; k < n && restantes > 0; ++k) {
-        PyObject* valor = PyDict_GetItem(kwds, *firma.nombres[k]);
+        PyObject* valor = PyDict_GetItem(kwds, *firma.parametros[k].nombre);
         if (valor) {
             slots[k] = valor;
             --restantes;

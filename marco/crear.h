@@ -7,6 +7,7 @@
 // released build each is the interpreter call it names.
 #pragma once
 
+#include "marco/interprete.h"
 #include "marco/ref.h"
 
 namespace crear {
@@ -25,24 +26,23 @@ constexpr bool falla() { return false; }
 inline PyObject* tupla(Py_ssize_t n) { return falla() ? nullptr : PyTuple_New(n); }
 inline PyObject* dict() { return falla() ? nullptr : PyDict_New(); }
 inline PyObject* lista() { return falla() ? nullptr : PyList_New(0); }
-inline PyObject* bytes(const char* s) { return falla() ? nullptr : PyString_FromString(s); }
-inline PyObject* bytesVacios() { return falla() ? nullptr : PyString_FromStringAndSize("", 0); }
-inline PyObject* internado(const char* s) {
-    return falla() ? nullptr : PyString_InternFromString(s);
-}
+inline PyObject* bytesVacios() { return falla() ? nullptr : interprete::bytesVacios(); }
+inline PyObject* internado(const char* s) { return falla() ? nullptr : interprete::internado(s); }
 inline PyObject* real(double v) { return falla() ? nullptr : PyFloat_FromDouble(v); }
-inline PyObject* entero(long v) { return falla() ? nullptr : PyInt_FromLong(v); }
+inline PyObject* entero(long v) { return falla() ? nullptr : interprete::nuevoEntero(v); }
 inline PyObject* funcion(PyMethodDef* def, PyObject* modulo) {
     return falla() ? nullptr : PyCFunction_NewEx(def, nullptr, modulo);
 }
-inline PyCodeObject* codigo(PyObject* vacios, PyObject* tuplaVacia, PyObject* archivo,
-                            PyObject* nombre, int linea) {
-    if (falla()) return nullptr;
-    return PyCode_New(0, 0, 0, 0, vacios, tuplaVacia, tuplaVacia, tuplaVacia, tuplaVacia,
-                      tuplaVacia, archivo, nombre, linea, vacios);
+/// The code object of a traceback entry (the empties fill it where the
+/// interpreter asks for them).
+inline PyCodeObject* codigo(const char* archivo, const char* funcion, int linea, PyObject* vacios,
+                            PyObject* tuplaVacia) {
+    return falla() ? nullptr
+                   : interprete::codigoDeEntrada(archivo, funcion, linea, vacios, tuplaVacia);
 }
-inline PyFrameObject* marco(PyCodeObject* code, PyObject* globales) {
-    return falla() ? nullptr : PyFrame_New(PyThreadState_GET(), code, globales, nullptr);
+/// A frame of that code, at the entry's line, with the module's globals.
+inline PyFrameObject* marco(PyCodeObject* code, PyObject* globales, int linea) {
+    return falla() ? nullptr : interprete::marcoDeEntrada(code, globales, linea);
 }
 
 /// A new tuple of the given items, each with a new reference.

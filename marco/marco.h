@@ -3,60 +3,85 @@
 // calculations are written in.
 #pragma once
 
+#include <cstddef>
 #include <utility>
 
 #include "marco/crear.h"
+#include "marco/entorno.h"
+#include "marco/interprete.h"
 #include "marco/ref.h"
-#include "modulo/estado.h"
+#include "marco/rutas.h"
 
 // ---------------------------------------------------------------------------
-// Argument binding and the failure exit
+// The contract of a public function, argument binding and the failure exit
 // ---------------------------------------------------------------------------
 
-/// The body of a public function, run on its bound parameters.
-using Cuerpo = PyObject* (*)(PyObject* const* parametros);
+/// One parameter of a public function: its position in binding order, its
+/// name and its default.  Both are objects of the module-wide state, made
+/// by the initialisation, so they are reached through their slots.
+struct ParametroFirma {
+    int posicion;
+    PyObject* const* nombre;
+    PyObject* const* defecto;
+};
 
 /// What binding, the failure exit and the module's own calls need to know of
 /// a public function.
 struct Firma {
-    const char* nombre;            // name in binding messages: "formulaVan"
-    const char* nombreTraza;       // function name of its traceback entries
-    int lineaDefinicion;           // line recorded for binding failures
-    Py_ssize_t parametros;         // number of parameters, all optional
-    PyObject* const* nombres[8];   // the parameter names, in binding order
-    PyObject* const* defectos[8];  // their defaults, ModuleState objects
-    Cuerpo cuerpo;
-    const PyMethodDef* definicion;  // the method record of its function object
+    const char* nombre;                // name in binding messages: "formulaVan"
+    const char* nombreTraza;           // function name of its traceback entries
+    PyObject* const* global;           // the name of the module global it is bound to
+    int lineaDefinicion;               // line recorded for binding failures
+    const ParametroFirma* parametros;  // in binding order
+    Py_ssize_t cuantos;                // how many
+    const PyMethodDef* definicion;     // the method record of its function object
+};
+
+/// Whether a table of parameters lists the positions 0, 1, ... in order;
+/// each function's contract asserts it, so that the compiler checks it.
+template <std::size_t N>
+constexpr bool enOrden(const ParametroFirma (&tabla)[N]) {
+    for (std::size_t k = 0; k < N; ++k) {
+        if (tabla[k].posicion != static_cast<int>(k)) return false;
+    }
+    return true;
+}
+
+/// The arguments of one public function, one slot per parameter, indexed
+/// by that function's own parameter enumeration `P` and nothing else.  A
+/// slot holds a borrowed reference.
+template <typename P, std::size_t N>
+class Argumentos {
+  public:
+    PyObject*& operator[](P p) { return v_[p]; }
+    PyObject* operator[](P p) const { return v_[p]; }
+    PyObject** datos() { return v_; }
+    PyObject* const* datos() const { return v_; }
+
+  private:
+    PyObject* v_[N] = {};
 };
 
 /// Binds the positional tuple and the keyword dictionary (or null) of a call
-/// to the slots, which hold the defaults on entry and borrowed references to
-/// the caller's objects on return.  On failure the exception is set, the
-/// traceback entry of the definition line added, and false returned.
+/// to the slots: the defaults, then borrowed references to the caller's
+/// objects.  On failure the exception is set, the traceback entry of the
+/// definition line added, and false returned.
 bool enlazar(const Firma& firma, PyObject* args, PyObject* kwds, PyObject** slots);
 
-/// The entry point of a public function as the interpreter calls it: binds
-/// the arguments over the defaults and runs the body.
-template <const Firma& F>
+/// The entry point of the public function of contract `C` as the
+/// interpreter calls it: binds the arguments and runs the body.
+template <class C>
 PyObject* entrada(PyObject* /*self*/, PyObject* args, PyObject* kwds) {
-    PyObject* p[8];
-    for (Py_ssize_t k = 0; k < F.parametros; ++k) p[k] = *F.defectos[k];
-    if (!enlazar(F, args, kwds, p)) return nullptr;
-    return F.cuerpo(p);
+    typename C::Argumentos a;
+    if (!enlazar(C::firma, args, kwds, a.datos())) return nullptr;
+    return C::cuerpo(a);
 }
 
-/// `entrada<F>` in the type that a method record stores.
-template <const Firma& F>
+/// `entrada<C>` in the type that a method record stores.
+template <class C>
 PyCFunction entradaConClaves() {
-    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&entrada<F>));
+    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&entrada<C>));
 }
-
-/// Calls `funcion`, the object now bound to the name of the module's own
-/// function `firma`, with `argumentos` for its parameters, every one by
-/// keyword.  While it is still the module's own function object its body
-/// runs straight away, inside the generic call's recursion check: it would
-/// see the same keywords and fail the same way.
-Ref llamarPorClave(PyObject* funcion, const Firma& firma, PyObject* const* argumentos);
 
 /// Adds one traceback entry (function name, source file, line) to the
 /// pending exception.  When the entry cannot be made, the error of making it
@@ -93,17 +118,24 @@ inline Ref sumar(Handle a, Handle b) { return Ref::steal(PyNumber_Add(a, b)); }
 inline Ref sumarEnSitio(Handle a, Handle b) { return Ref::steal(PyNumber_InPlaceAdd(a, b)); }
 inline Ref restar(Handle a, Handle b) { return Ref::steal(PyNumber_Subtract(a, b)); }
 inline Ref multiplicar(Handle a, Handle b) { return Ref::steal(PyNumber_Multiply(a, b)); }
-/// Classic division: floors when both operands are ints or longs.
-inline Ref dividir(Handle a, Handle b) { return Ref::steal(PyNumber_Divide(a, b)); }
+/// Classic division: floors when both operands are integers.
+inline Ref dividir(Handle a, Handle b) { return Ref::steal(interprete::dividirClasico(a, b)); }
 inline Ref potencia(Handle a, Handle b) { return Ref::steal(PyNumber_Power(a, b, Py_None)); }
 inline Ref negar(Handle a) { return Ref::steal(PyNumber_Negative(a)); }
 /// What int(x) gives.
-inline Ref aEntero(Handle a) { return Ref::steal(PyNumber_Int(a)); }
+inline Ref aEntero(Handle a) { return Ref::steal(interprete::aEnteroPython(a)); }
 /// What float(x) gives; an exact float is its own conversion.
 inline Ref aReal(Handle a) {
     return PyFloat_CheckExact(a.get()) ? Ref::borrow(a) : Ref::steal(PyNumber_Float(a));
 }
 inline Ref atributo(Handle o, Handle nombre) { return Ref::steal(PyObject_GetAttr(o, nombre)); }
+
+/// The result of range or zip (consumed; null passes through) as the list
+/// that they return on Python 2, made before its loop.
+inline Ref comoLista(Ref o) {
+    if (!o) return o;
+    return Ref::steal(interprete::comoLista(o.release()));
+}
 
 /// The builtin `nombre`, looked up now; NameError when the builtins lack it.
 Ref buscarBuiltin(PyObject* nombre);
@@ -117,16 +149,10 @@ inline Ref llamar(Handle f, Handle args, PyObject* kwds = nullptr) {
     return Ref::steal(PyObject_Call(f, args, kwds));
 }
 
-/// What the recursion-limit error appends to its message for a call and for
-/// a rich comparison, the two recursion-checked operations a route may leave
-/// out.
-constexpr char kEnLlamada[] = " while calling a Python object";
-constexpr char kEnComparacion[] = " in cmp";
-
 /// The recursion check of an operation that a route leaves out: false, with
 /// the interpreter's recursion-limit error set, where the thread's depth
 /// would make that operation fail before it ran.
-inline bool comprobarProfundidad(const char* donde) {
+inline bool comprobarProfundidad(const char* donde = interprete::kEnLlamada) {
     if (Py_EnterRecursiveCall(donde)) return false;
     Py_LeaveRecursiveCall();
     return true;
@@ -170,3 +196,40 @@ class Recorrido {
 /// exactly two new references, with the interpreter's ValueErrors for a wrong
 /// count.  The targets are set only on success, first `a` then `b`.
 bool desempaquetar(Ref objeto, Ref& a, Ref& b);
+
+// ---------------------------------------------------------------------------
+// Calls from one of the module's functions to another
+// ---------------------------------------------------------------------------
+
+/// Whether `f` is the function object of the method record `definicion`.
+inline bool esPropia(PyObject* f, const PyMethodDef* definicion) {
+    return PyCFunction_Check(f) && reinterpret_cast<PyCFunctionObject*>(f)->m_ml == definicion;
+}
+
+/// The generic call of `funcion` with the arguments `slots` of `firma`'s
+/// function, every one by keyword: a new dictionary, in parameter order.
+Ref llamarConClaves(PyObject* funcion, const Firma& firma, PyObject* const* slots);
+
+/// Calls `funcion`, the object now bound to the name of the module's own
+/// function of contract `C`, with `a`, every argument by keyword.  While it
+/// is still the module's own function object its body runs straight away,
+/// inside the generic call's recursion check: it would see the same
+/// keywords and fail the same way.
+template <class C>
+Ref llamarPorClave(PyObject* funcion, const typename C::Argumentos& a) {
+    if (rutasRapidas && esPropia(funcion, &C::definicion)) {
+        if (Py_EnterRecursiveCall(interprete::kEnLlamada)) return Ref();
+        Ref r = Ref::steal(C::cuerpo(a));
+        Py_LeaveRecursiveCall();
+        return r;
+    }
+    return llamarConClaves(funcion, C::firma, a.datos());
+}
+
+/// The module global of `C`'s name, looked up now, called with `a`.
+template <class C>
+Ref llamarGlobal(const typename C::Argumentos& a) {
+    Ref funcion = buscarGlobal(*C::firma.global);
+    if (!funcion) return funcion;
+    return llamarPorClave<C>(funcion.get(), a);
+}

@@ -30,7 +30,3 @@ Ref crearReal(const EnDobles& x) {
 }
 
 }  // namespace numeros
-
-#ifdef RM_PRUEBAS
-bool rutasRapidas = true;
-#endif

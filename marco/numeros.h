@@ -11,10 +11,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cfenv>
 #include <initializer_list>
 
 #include "marco/crear.h"
+#include "marco/interprete.h"
 
 namespace numeros {
 
@@ -32,14 +34,17 @@ bool esFloat64(PyTypeObject* tipo);
 inline Clase clase(PyObject* o) {
     PyTypeObject* t = Py_TYPE(o);
     if (t == &PyFloat_Type) return real;
-    if (t == &PyInt_Type) return entero;
+    if (interprete::esEnteroPequeno(o)) return entero;
     if (t == tipoFloat64 || esFloat64(t)) return float64;
     return ninguna;
 }
 
+/// The value of a number of kind `entero`.
+inline long enteroDe(PyObject* o) { return interprete::valorEntero(o); }
+
 /// The value as the generic operations convert it to a double.
 inline double valor(PyObject* o, Clase c) {
-    return c == entero ? static_cast<double>(PyInt_AS_LONG(o)) : PyFloat_AS_DOUBLE(o);
+    return c == entero ? static_cast<double>(enteroDe(o)) : PyFloat_AS_DOUBLE(o);
 }
 
 /// The kind of the result of operands of these kinds.
@@ -70,16 +75,6 @@ inline void limpiarBanderas() { std::feclearexcept(kBanderas); }
 inline bool hayBanderas() { return std::fetestexcept(kBanderas) != 0; }
 #endif
 
-/// Whether classic divisions may warn (python -Qwarn or -Qwarnall): the
-/// routes that divide then leave their divisions to the generic operations,
-/// which issue the warnings, or raise them under an "error" filter.
-inline bool divisionAvisa() { return Py_DivisionWarningFlag != 0; }
-
-/// Starts a route's arithmetic: no flag raised, no errno.
-inline void empezar() {
-    limpiarBanderas();
-    errno = 0;
-}
 /// `x`, read as if changed at this point: arithmetic on it cannot be moved
 /// before the flags are cleared.  (The compiler does not track the
 /// floating-point environment, so it could otherwise compute early.)
@@ -87,17 +82,22 @@ inline double tras(double x) {
     asm volatile("" : "+m"(x));
     return x;
 }
-/// Whether the route's arithmetic since `empezar` raised nothing.  The
-/// result must be stored to a volatile first, so that none of it can be
-/// computed after this test.
-inline bool limpio() { return errno == 0 && !hayBanderas(); }
+
+/// Runs a route's arithmetic, `calculo`, on the doubles `entradas` into
+/// `salida`, so that it can be told whether it raised anything: the flags
+/// and errno are cleared, the inputs read only after that, and the result
+/// stored to a volatile before the flags are read.  False when a flag or
+/// errno was raised; the generic operations must then decide.
+template <std::size_t N, typename F>
+bool calcular(const double (&entradas)[N], F calculo, double& salida) {
+    limpiarBanderas();
+    errno = 0;
+    double x[N];
+    for (std::size_t k = 0; k < N; ++k) x[k] = tras(entradas[k]);
+    const volatile double r = calculo(static_cast<const double*>(x));
+    if (errno != 0 || hayBanderas()) return false;
+    salida = r;
+    return true;
+}
 
 }  // namespace numeros
-
-/// Whether the double-precision routes and the direct calls are taken; the
-/// test build can turn them off to compare with the generic route.
-#ifdef RM_PRUEBAS
-extern bool rutasRapidas;
-#else
-constexpr bool rutasRapidas = true;
-#endif

@@ -5,35 +5,31 @@
 #include "marco/marco.h"
 #include "marco/numeros.h"
 
+Entorno entorno;
+
 Ref buscarGlobal(PyObject* nombre) {
-    PyObject* global = PyDict_GetItem(estado.dict, nombre);
+    PyObject* global = PyDict_GetItem(entorno.globales, nombre);
     if (global) return Ref::borrow(global);
     return buscarBuiltin(nombre);
 }
 
 Ref buscarBuiltin(PyObject* nombre) {
-    Ref builtin = atributo(estado.builtins, nombre);
+    Ref builtin = atributo(entorno.builtins, nombre);
     if (!builtin) {
         // Whatever the builtins lookup raised, the name is just not defined.
-        PyErr_Format(PyExc_NameError, "name '%.200s' is not defined", PyString_AS_STRING(nombre));
+        PyErr_Format(PyExc_NameError, "name '%.200s' is not defined",
+                     interprete::textoDeNombre(nombre));
     }
     return builtin;
 }
 
-Ref llamarPorClave(PyObject* funcion, const Firma& firma, PyObject* const* argumentos) {
-    if (rutasRapidas && PyCFunction_Check(funcion) &&
-        reinterpret_cast<PyCFunctionObject*>(funcion)->m_ml == firma.definicion) {
-        if (Py_EnterRecursiveCall(kEnLlamada)) return Ref();
-        Ref r = Ref::steal(firma.cuerpo(argumentos));
-        Py_LeaveRecursiveCall();
-        return r;
-    }
+Ref llamarConClaves(PyObject* funcion, const Firma& firma, PyObject* const* slots) {
     Ref kw = Ref::steal(crear::dict());
     if (!kw) return kw;
-    for (Py_ssize_t k = 0; k < firma.parametros; ++k) {
-        if (PyDict_SetItem(kw.get(), *firma.nombres[k], argumentos[k]) < 0) return Ref();
+    for (Py_ssize_t k = 0; k < firma.cuantos; ++k) {
+        if (PyDict_SetItem(kw.get(), *firma.parametros[k].nombre, slots[k]) < 0) return Ref();
     }
-    return llamar(funcion, estado.tuplaVacia, kw.get());
+    return llamar(funcion, entorno.tuplaVacia, kw.get());
 }
 
 int comparar(Handle a, Handle b, int op) {
@@ -49,7 +45,7 @@ int comparar(Handle a, Handle b, int op) {
             const double x = PyFloat_AS_DOUBLE(a.get()), y = PyFloat_AS_DOUBLE(b.get());
             if (x == x && y == y) r = op == Py_GT ? x > y : x < y;
         }
-        if (r >= 0) return comprobarProfundidad(kEnComparacion) ? r : -1;
+        if (r >= 0) return comprobarProfundidad(interprete::kEnComparacion) ? r : -1;
     }
     Ref r = Ref::steal(PyObject_RichCompare(a, b, op));
     if (!r) return -1;

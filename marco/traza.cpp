@@ -27,12 +27,8 @@ Ref codigoDeEntrada(const char* funcion, int linea) {
             return Ref::borrow(reinterpret_cast<PyObject*>(guardados[k].codigo));
         }
     }
-    Ref archivo = Ref::steal(crear::bytes(kArchivo));
-    if (!archivo) return archivo;
-    Ref nombre = Ref::steal(crear::bytes(funcion));
-    if (!nombre) return nombre;
     Ref codigo = Ref::steal(reinterpret_cast<PyObject*>(
-        crear::codigo(estado.bytesVacios, estado.tuplaVacia, archivo.get(), nombre.get(), linea)));
+        crear::codigo(kArchivo, funcion, linea, entorno.bytesVacios, entorno.tuplaVacia)));
     if (codigo && nGuardados < static_cast<int>(sizeof guardados / sizeof guardados[0])) {
         Py_INCREF(codigo.get());
         guardados[nGuardados++] = {funcion, linea, reinterpret_cast<PyCodeObject*>(codigo.get())};
@@ -51,7 +47,7 @@ void anadirTraza(const char* nombreFuncion, int linea) {
     Ref marco;
     if (codigo) {
         marco = Ref::steal(reinterpret_cast<PyObject*>(
-            crear::marco(reinterpret_cast<PyCodeObject*>(codigo.get()), estado.dict)));
+            crear::marco(reinterpret_cast<PyCodeObject*>(codigo.get()), entorno.globales, linea)));
     }
     if (!marco) {
         // No entry: the error of making it replaces the pending exception.
@@ -60,7 +56,6 @@ void anadirTraza(const char* nombreFuncion, int linea) {
         Py_XDECREF(traza);
         return;
     }
-    reinterpret_cast<PyFrameObject*>(marco.get())->f_lineno = linea;
     PyErr_Restore(tipo, valor, traza);
     PyTraceBack_Here(reinterpret_cast<PyFrameObject*>(marco.get()));
 }

@@ -40,12 +40,10 @@ struct Nombres {
     PyObject* moduloCualificado;
 };
 
+/// The module's own objects.  Its dictionary, the builtins module and the
+/// empty tuple and byte string are the frame's (`entorno`, marco/entorno.h).
 struct ModuleState {
-    PyObject* modulo;    // the module; null again after a failed initialisation
-    PyObject* dict;      // its attribute dictionary: the module's globals
-    PyObject* builtins;  // the host's __builtin__ module
-    PyObject* tuplaVacia;
-    PyObject* bytesVacios;
+    PyObject* modulo;  // the module; null again after a failed initialisation
     Nombres nombre;
     // Numeric constants, in the order of their creation.  The two float
     // zeros are distinct objects of equal value.

@@ -4,12 +4,13 @@
 // the exception it leaves set.
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
-#include "finanzas/funciones.h"
+#include "finanzas/aproximacion.h"
+#include "finanzas/formula_van.h"
+#include "finanzas/tir.h"
 #include "marco/marco.h"
-#include "marco/numeros.h"
+#include "marco/pruebas.h"
+#include "modulo/estado.h"
 
 ModuleState estado;
 
@@ -17,13 +18,16 @@ namespace {
 
 const char kNombreInit[] = "init " MODULO_CUALIFICADO;
 
+/// The lines that the initialisation records for its own steps: 1 for all
+/// but the import of NumPy.
+constexpr int kLineaInicio = 1;
+constexpr int kLineaNumpy = 7;
+
 const char kDoc[] =
     "\n"
     "Created on 16 de oct. de 2017\n"
     "\n"
     "@author: equipo de rentabilidadMedidas\n";
-
-PyMethodDef sinMetodos[] = {{nullptr, nullptr, 0, nullptr}};
 
 /// The name strings of ModuleState, in the order of their creation; the
 /// table ends at the first entry with no slot.
@@ -57,15 +61,6 @@ const struct {
     {&estado.nombre.moduloCualificado, MODULO_CUALIFICADO},
     {nullptr, nullptr},
 };
-
-/// The version string the check compares: the running interpreter's, or in
-/// the test build the one that RM_VERSION_PRUEBA gives.
-const char* versionEnEjecucion() {
-#ifdef RM_PRUEBAS
-    if (const char* v = std::getenv("RM_VERSION_PRUEBA")) return v;
-#endif
-    return Py_GetVersion();
-}
 
 /// Warns when the running interpreter is not the 2.7 the module was built
 /// for; only the first and third characters of the versions take part.
@@ -105,162 +100,123 @@ bool crearConstantes() {
     return (estado.enteroCero = crear::entero(0)) && (estado.enteroUno = crear::entero(1));
 }
 
-/// Whether `range` is the host's own builtin, not a replacement bound in the
-/// builtins before the module was imported.
-bool esRangeNativo(PyObject* range) {
-    if (!PyCFunction_Check(range)) return false;
-    auto* f = reinterpret_cast<PyCFunctionObject*>(range);
-    return f->m_self == nullptr && std::strcmp(f->m_ml->ml_name, "range") == 0 && f->m_module &&
-           PyString_Check(f->m_module) &&
-           std::strcmp(PyString_AS_STRING(f->m_module), "__builtin__") == 0;
-}
-
 /// `import numpy`: the builtin __import__ as bound now, called as the
 /// import statement calls it for a plain name.
 Ref importarNumpy() {
-    Ref importar = atributo(estado.builtins, estado.nombre.import);
+    Ref importar = atributo(entorno.builtins, estado.nombre.import);
     if (!importar) return importar;
     Ref desde = Ref::steal(crear::lista());
     if (!desde) return desde;
     Ref locales = Ref::steal(crear::dict());
     if (!locales) return locales;
-    Ref nivel = Ref::steal(crear::entero(-1));
+    Ref nivel = Ref::steal(crear::entero(interprete::kNivelImportacion));
     if (!nivel) return nivel;
-    return Ref::steal(PyObject_CallFunctionObjArgs(importar.get(), estado.nombre.numpy, estado.dict,
-                                                   locales.get(), desde.get(), nivel.get(),
-                                                   nullptr));
+    return Ref::steal(PyObject_CallFunctionObjArgs(importar.get(), estado.nombre.numpy,
+                                                   entorno.globales, locales.get(), desde.get(),
+                                                   nivel.get(), nullptr));
 }
+
+/// A default list of a parameter, made just before its function is bound.
+struct ListaPorDefecto {
+    PyObject** slot;
+    int linea;
+};
+const ListaPorDefecto kListasTir[] = {
+    {&estado.listaInversion, Tir::kLineaDefinicion},
+    {&estado.listaCostes, Tir::kLineaListaCostes},
+    {&estado.listaVida, Tir::kLineaListaVida},
+};
+
+/// The public functions, bound in this order under their names, each after
+/// its default lists.
+const struct {
+    const Firma* firma;
+    PyMethodDef* definicion;
+    const ListaPorDefecto* listas;
+    int nListas;
+} kPublicas[] = {
+    {&FormulaVan::firma, &FormulaVan::definicion, nullptr, 0},
+    {&Aproximacion::firma, &Aproximacion::definicion, nullptr, 0},
+    {&Tir::firma, &Tir::definicion, kListasTir, 3},
+};
 
 /// Binds a function object for `def` under `nombre` in the module.
 bool enlazarFuncion(PyMethodDef* def, PyObject* nombre) {
     Ref f = Ref::steal(crear::funcion(def, estado.nombre.moduloCualificado));
-    return f && PyDict_SetItem(estado.dict, nombre, f.get()) == 0;
+    return f && PyDict_SetItem(entorno.globales, nombre, f.get()) == 0;
 }
-
-#ifdef RM_PRUEBAS
-/// Test build only: `_fallarEn(n)` makes the nth object creation from now
-/// fail (0: none) and returns the number made since the previous call.
-PyObject* fallarEn(PyObject*, PyObject* arg) {
-    const long n = PyInt_AsLong(arg);
-    if (n == -1 && PyErr_Occurred()) return nullptr;
-    return PyInt_FromLong(crear::fallarEn(n));
-}
-PyMethodDef defFallarEn = {"_fallarEn", fallarEn, METH_O, nullptr};
-
-/// Test build only: `_rutasRapidas(flag)` turns the double-precision routes
-/// and the direct calls on or off, and returns whether they were on.
-PyObject* fijarRutas(PyObject*, PyObject* arg) {
-    const int activar = PyObject_IsTrue(arg);
-    if (activar < 0) return nullptr;
-    PyObject* antes = rutasRapidas ? Py_True : Py_False;
-    rutasRapidas = activar;
-    Py_INCREF(antes);
-    return antes;
-}
-PyMethodDef defRutas = {"_rutasRapidas", fijarRutas, METH_O, nullptr};
-#endif
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) void initrentabilidadMedidas(void) {
+RM_ENTRADA_DE_INICIO {
     ErrorLocation donde;
-#ifdef RM_PRUEBAS
-    if (const char* n = std::getenv("RM_FALLO_INIT")) crear::fallarEn(std::strtol(n, nullptr, 10));
-#endif
-    if (!comprobarVersion()) FALLA(1);
+    empezarInicioDePrueba();
+    if (!comprobarVersion()) FALLA(kLineaInicio);
 
-    if (!(estado.tuplaVacia = crear::tupla(0))) FALLA(1);
-    if (!(estado.bytesVacios = crear::bytesVacios())) FALLA(1);
+    if (!(entorno.tuplaVacia = crear::tupla(0))) FALLA(kLineaInicio);
+    if (!(entorno.bytesVacios = crear::bytesVacios())) FALLA(kLineaInicio);
     {
-        PyObject* m =
-            Py_InitModule4("rentabilidadMedidas", sinMetodos, kDoc, nullptr, PYTHON_API_VERSION);
-        if (!m) FALLA(1);
-        Py_INCREF(m);
-        estado.modulo = m;
+        PyObject* m = interprete::crearModulo(kDoc);
+        if (!m) FALLA(kLineaInicio);
+        estado.modulo = interprete::referenciaPropia(m);
     }
 
-    estado.dict = PyModule_GetDict(estado.modulo);
-    Py_INCREF(estado.dict);
+    entorno.globales = PyModule_GetDict(estado.modulo);
+    Py_INCREF(entorno.globales);
     {
-        PyObject* b = PyImport_AddModule("__builtin__");
-        if (!b) FALLA(1);
+        PyObject* b = PyImport_AddModule(interprete::kBuiltins);
+        if (!b) FALLA(kLineaInicio);
         Py_INCREF(b);
-        estado.builtins = b;
+        entorno.builtins = b;
     }
-    if (PyObject_SetAttrString(estado.modulo, "__builtins__", estado.builtins) < 0) FALLA(1);
+    if (PyObject_SetAttrString(estado.modulo, "__builtins__", entorno.builtins) < 0) {
+        FALLA(kLineaInicio);
+    }
 
-    if (!crearConstantes()) FALLA(1);
+    if (!crearConstantes()) FALLA(kLineaInicio);
 
-    if (!(estado.range = buscarBuiltin(estado.nombre.range).release())) FALLA(31);
-    if (!(estado.max = buscarBuiltin(estado.nombre.max).release())) FALLA(90);
-    if (!(estado.zip = buscarBuiltin(estado.nombre.zip).release())) FALLA(92);
-    if (!(estado.sum = buscarBuiltin(estado.nombre.sum).release())) FALLA(96);
-    estado.rangeNativo = esRangeNativo(estado.range);
+    if (!(estado.range = buscarBuiltin(estado.nombre.range).release())) {
+        FALLA(FormulaVan::kLineaAnos);
+    }
+    if (!(estado.max = buscarBuiltin(estado.nombre.max).release())) FALLA(Tir::kLineaMax);
+    if (!(estado.zip = buscarBuiltin(estado.nombre.zip).release())) FALLA(Tir::kLineaZip);
+    if (!(estado.sum = buscarBuiltin(estado.nombre.sum).release())) FALLA(Tir::kLineaSum);
+    estado.rangeNativo = interprete::esRangeDelHost(estado.range, entorno.builtins);
 
-    if (!(estado.parNone = crear::tuplaDe(Py_None, Py_None).release())) FALLA(67);
+    if (!(estado.parNone = crear::tuplaDe(Py_None, Py_None).release())) {
+        FALLA(Aproximacion::kLineaSinCambio);
+    }
 
     {
         Ref numpy = importarNumpy();
-        if (!numpy) FALLA(7);
-        if (PyDict_SetItem(estado.dict, estado.nombre.numpy, numpy.get()) < 0) FALLA(7);
+        if (!numpy) FALLA(kLineaNumpy);
+        if (PyDict_SetItem(entorno.globales, estado.nombre.numpy, numpy.get()) < 0) {
+            FALLA(kLineaNumpy);
+        }
     }
 
-    if (!enlazarFuncion(&defFormulaVan, estado.nombre.formulaVan)) FALLA(10);
-    if (!enlazarFuncion(&defFuncionTirAproximacion, estado.nombre.funcionTirAproximacion))
-        FALLA(38);
-
-    if (!(estado.listaInversion = crear::lista())) FALLA(77);
-    if (!(estado.listaCostes = crear::lista())) FALLA(80);
-    if (!(estado.listaVida = crear::lista())) FALLA(81);
-    if (!enlazarFuncion(&defTir, estado.nombre.tir)) FALLA(77);
+    for (const auto& f : kPublicas) {
+        for (int k = 0; k < f.nListas; ++k) {
+            if (!(*f.listas[k].slot = crear::lista())) FALLA(f.listas[k].linea);
+        }
+        if (!enlazarFuncion(f.definicion, *f.firma->global)) FALLA(f.firma->lineaDefinicion);
+    }
 
     {
         Ref test = Ref::steal(crear::dict());
-        if (!test || PyDict_SetItem(estado.dict, estado.nombre.test, test.get()) < 0) FALLA(1);
+        if (!test || PyDict_SetItem(entorno.globales, estado.nombre.test, test.get()) < 0) {
+            FALLA(kLineaInicio);
+        }
     }
-#ifdef RM_PRUEBAS
-    {
-        Ref f = Ref::steal(PyCFunction_NewEx(&defFallarEn, nullptr, nullptr));
-        if (!f || PyDict_SetItemString(estado.dict, "_fallarEn", f.get()) < 0) FALLA(1);
-        Ref g = Ref::steal(PyCFunction_NewEx(&defRutas, nullptr, nullptr));
-        if (!g || PyDict_SetItemString(estado.dict, "_rutasRapidas", g.get()) < 0) FALLA(1);
-    }
-    crear::fallarEn(0);
-#endif
-    return;
+    if (!terminarInicioDePrueba(entorno.globales)) FALLA(kLineaInicio);
+    return interprete::inicioHecho(estado.modulo);
 
 error:
     if (!estado.modulo) {
         if (!PyErr_Occurred()) PyErr_SetString(PyExc_ImportError, kNombreInit);
-        return;
+        return interprete::inicioFallido();
     }
-    if (estado.dict) anadirTraza(kNombreInit, donde.linea);
+    if (entorno.globales) anadirTraza(kNombreInit, donde.linea);
     Py_CLEAR(estado.modulo);
+    return interprete::inicioFallido();
 }
-
-#ifdef RM_PRUEBAS
-namespace crear {
-
-namespace {
-long cuentaAtras = 0;
-long creadas = 0;
-}  // namespace
-
-bool falla() {
-    ++creadas;
-    if (cuentaAtras > 0 && --cuentaAtras == 0) {
-        PyErr_NoMemory();
-        return true;
-    }
-    return false;
-}
-
-long fallarEn(long n) {
-    const long hechas = creadas;
-    creadas = 0;
-    cuentaAtras = n;
-    return hechas;
-}
-
-}  // namespace crear
-#endif

@@ -40,6 +40,29 @@ COMPARAR = textwrap.dedent(r'''
                 if distintos <= 5:
                     print("DISTINTO %r %r\n  rapido   %r\n  generico %r" % (f.__name__, args, rapido, generico))
         print("casos %d distintos %d" % (len(casos), distintos))
+
+    def profundo(n, f):
+        if n:
+            return profundo(n - 1, f)
+        return f()
+
+    def al_limite(f, args, kwds, antes=60):
+        """The outcome of the call at each of the last depths below the
+        recursion limit, by either route: "ok" and the result's key, or the
+        RuntimeError's message with the module's entries."""
+        limite = sys.getrecursionlimit()
+        resultados = {}
+        for rapido in (True, False):
+            m._rutasRapidas(rapido)
+            fila = []
+            for n in range(limite - antes, limite):
+                try:
+                    fila.append(("ok", clave(profundo(n, lambda: f(*args, **kwds)))))
+                except RuntimeError as e:
+                    fila.append((str(e), [x[1] for x in entradas(sys.exc_info())]))
+            resultados[rapido] = fila
+        m._rutasRapidas(True)
+        return resultados
 ''')
 
 NUMEROS = textwrap.dedent(r'''
@@ -125,25 +148,9 @@ def test_llamada_directa_observa_lo_mismo():
                                            "tasaIncrementoPrecioEnergia", "costesMantenimientoAnual",
                                            "tasaRetornoInversion", "vidaUtil"]) for v in vistos)
 
-        def profundo(n, f):
-            if n:
-                return profundo(n - 1, f)
-            return f()
-        limite = sys.getrecursionlimit()
-        resultados = {}
-        for rapido in (True, False):
-            m._rutasRapidas(rapido)
-            fila = []
-            for n in range(limite - 60, limite):
-                try:
-                    profundo(n, lambda: m.tir([600, 400], 150, 0.02, [10, 5], [10, 5]))
-                    fila.append("ok")
-                except RuntimeError as e:
-                    fila.append((str(e), [x[1] for x in entradas(sys.exc_info())]))
-            resultados[rapido] = fila
-        m._rutasRapidas(True)
+        resultados = al_limite(m.tir, ([600, 400], 150, 0.02, [10, 5], [10, 5]), {})
         assert resultados[True] == resultados[False], resultados
-        assert any(f != "ok" for f in resultados[True])
+        assert any(f[0] != "ok" for f in resultados[True])
     ''')
 
 
@@ -186,23 +193,8 @@ def test_cada_ruta_al_limite_de_recursion():
     """At every depth near the limit each route succeeds or fails exactly as
     the generic operations do, with the same message and entries."""
     ejecutar(RUTAS + textwrap.dedent(r'''
-        def profundo(n, f):
-            if n:
-                return profundo(n - 1, f)
-            return f()
-        limite = sys.getrecursionlimit()
         for f, args, kwds in RUTAS:
-            resultados = {}
-            for rapido in (True, False):
-                m._rutasRapidas(rapido)
-                fila = []
-                for n in range(limite - 40, limite):
-                    try:
-                        fila.append(("ok", clave(profundo(n, lambda: f(*args, **kwds)))))
-                    except RuntimeError as e:
-                        fila.append((str(e), entradas(sys.exc_info())))
-                resultados[rapido] = fila
-            m._rutasRapidas(True)
+            resultados = al_limite(f, args, kwds, antes=40)
             assert resultados[True] == resultados[False], (f.__name__, args, resultados)
             assert resultados[True][0][0] == "ok" and resultados[True][-1][0] != "ok", resultados
         print("distintos 0")

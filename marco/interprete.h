@@ -1,0 +1,264 @@
+// The one place where the interpreters the module builds for differ: int and
+// string objects, classic division, the int conversion, the builtins
+// module, the import level, the recursion messages, the traceback entry's
+// code object and frame, and the module's init entry.  Everything else
+// reads the same on every interpreter.
+#pragma once
+
+#include <cstring>
+
+#include "marco/python.h"
+
+namespace interprete {
+
+#if PY_MAJOR_VERSION >= 3
+
+// --- ints: an exact int whose value fits a C long ------------------------
+
+inline bool esEnteroPequeno(PyObject* o) {
+    if (!PyLong_CheckExact(o)) return false;
+    int desborde = 0;
+    const long v = PyLong_AsLongAndOverflow(o, &desborde);
+    return !desborde && !(v == -1 && PyErr_Occurred());
+}
+/// The value of an int that esEnteroPequeno accepted.
+inline long valorEntero(PyObject* o) { return PyLong_AsLong(o); }
+inline PyObject* nuevoEntero(long v) { return PyLong_FromLong(v); }
+/// A C long from any int-like object; -1 with the error set on failure.
+inline long aLong(PyObject* o) { return PyLong_AsLong(o); }
+
+// --- strings: names are str; keywords must be str -------------------------
+
+inline PyObject* internado(const char* s) { return PyUnicode_InternFromString(s); }
+inline PyObject* bytesVacios() { return PyBytes_FromStringAndSize("", 0); }
+/// The UTF-8 text of one of the module's own names.
+inline const char* textoDeNombre(PyObject* nombre) { return PyUnicode_AsUTF8(nombre); }
+/// Whether a keyword is a string of the kind the names are; and of another
+/// kind that may still name a parameter (none on this interpreter).
+inline bool esTextoNativo(PyObject* o) { return PyUnicode_Check(o); }
+inline bool esOtroTexto(PyObject*) { return false; }
+/// Whether a keyword string has the text of a name: 1, 0 or -1 on error.
+inline int mismoTexto(PyObject* clave, PyObject* nombre) {
+    if (PyUnicode_GET_LENGTH(clave) != PyUnicode_GET_LENGTH(nombre)) return 0;
+    const int r = PyUnicode_Compare(clave, nombre);
+    if (r == -1 && PyErr_Occurred()) return -1;
+    return r == 0;
+}
+/// A keyword's text in UTF-8 for a message, as a new bytes object; null
+/// with no error set when it has none (a lone surrogate).
+inline PyObject* bytesDeClave(PyObject* clave) {
+    PyObject* b = PyUnicode_AsUTF8String(clave);
+    if (!b) PyErr_Clear();
+    return b;
+}
+inline const char* datosBytes(PyObject* b) { return PyBytes_AS_STRING(b); }
+/// The UTF-8 text of an object's repr, for a message; null on failure.
+inline PyObject* reprEnBytes(PyObject* o) {
+    PyObject* r = PyObject_Repr(o);
+    if (!r) return nullptr;
+    PyObject* b = PyUnicode_AsUTF8String(r);
+    Py_DECREF(r);
+    return b;
+}
+
+// --- numbers ---------------------------------------------------------------
+
+/// Whether `o` divides as an integer: a Python int or bool, or a NumPy
+/// integer scalar (recognised by its base type's name, NumPy not linked).
+inline bool esEnteroParaDividir(PyObject* o) {
+    if (PyLong_Check(o)) return true;
+    PyObject* mro = Py_TYPE(o)->tp_mro;
+    if (!mro || !PyTuple_Check(mro)) return false;
+    for (Py_ssize_t k = 0; k < PyTuple_GET_SIZE(mro); ++k) {
+        auto* t = reinterpret_cast<PyTypeObject*>(PyTuple_GET_ITEM(mro, k));
+        if (std::strcmp(t->tp_name, "numpy.integer") == 0) return true;
+    }
+    return false;
+}
+/// Classic division as on Python 2: floor division of two integers, true
+/// division otherwise.
+inline PyObject* dividirClasico(PyObject* a, PyObject* b) {
+    if (esEnteroParaDividir(a) && esEnteroParaDividir(b)) return PyNumber_FloorDivide(a, b);
+    return PyNumber_TrueDivide(a, b);
+}
+/// Whether classic divisions warn (never: the -Q options are gone).
+inline bool divisionAvisa() { return false; }
+/// What int(x) gives.
+inline PyObject* aEnteroPython(PyObject* a) { return PyNumber_Long(a); }
+/// The years and the pairs as the list that Python 2's range and zip return.
+inline PyObject* comoLista(PyObject* o) {
+    PyObject* lista = PySequence_List(o);
+    Py_DECREF(o);
+    return lista;
+}
+
+// --- builtins, import, recursion messages ---------------------------------
+
+constexpr char kBuiltins[] = "builtins";
+constexpr long kNivelImportacion = 0;
+constexpr char kEnComparacion[] = " in comparison";
+
+/// Whether `f` is the builtin function `nombre` of the host's builtins.
+inline bool esBuiltinDelHost(PyObject* f, const char* nombre, PyObject* builtins) {
+    if (!PyCFunction_Check(f)) return false;
+    auto* c = reinterpret_cast<PyCFunctionObject*>(f);
+    return c->m_self == builtins && std::strcmp(c->m_ml->ml_name, nombre) == 0;
+}
+/// Whether `range` is the host's own.
+inline bool esRangeDelHost(PyObject* range, PyObject*) {
+    return range == reinterpret_cast<PyObject*>(&PyRange_Type);
+}
+
+// --- traceback entries -----------------------------------------------------
+
+/// The code object of an entry: the function name, the file and the line.
+inline PyCodeObject* codigoDeEntrada(const char* archivo, const char* funcion, int linea, PyObject*,
+                                     PyObject*) {
+    return PyCode_NewEmpty(archivo, funcion, linea);
+}
+inline PyFrameObject* marcoDeEntrada(PyCodeObject* codigo, PyObject* globales, int) {
+    return PyFrame_New(PyThreadState_Get(), codigo, globales, nullptr);
+}
+
+// --- the module and its init entry ----------------------------------------
+
+inline PyObject* crearModulo(const char* doc) {
+    static PyMethodDef sinMetodos[] = {{nullptr, nullptr, 0, nullptr}};
+    static PyModuleDef definicion = {
+        PyModuleDef_HEAD_INIT,
+        "rentabilidadMedidas",
+        doc,
+        -1,
+        sinMetodos,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+    };
+    return PyModule_Create(&definicion);
+}
+/// The module's own reference to the new module: the creation's own.
+inline PyObject* referenciaPropia(PyObject* m) { return m; }
+#define RM_ENTRADA_DE_INICIO extern "C" PyMODINIT_FUNC PyInit_rentabilidadMedidas(void)
+/// What the init entry returns: the module, or null after a failure.
+inline PyObject* inicioHecho(PyObject* modulo) {
+    Py_INCREF(modulo);
+    return modulo;
+}
+inline PyObject* inicioFallido() { return nullptr; }
+
+#else  // Python 2.7
+
+// --- ints: an exact int (a machine integer; longs are another type) ------
+
+inline bool esEnteroPequeno(PyObject* o) { return PyInt_CheckExact(o); }
+inline long valorEntero(PyObject* o) { return PyInt_AS_LONG(o); }
+inline PyObject* nuevoEntero(long v) { return PyInt_FromLong(v); }
+inline long aLong(PyObject* o) { return PyInt_AsLong(o); }
+
+// --- strings: names are byte strings; unicode keywords name them too ------
+
+inline PyObject* internado(const char* s) { return PyString_InternFromString(s); }
+inline PyObject* bytesVacios() { return PyString_FromStringAndSize("", 0); }
+inline const char* textoDeNombre(PyObject* nombre) { return PyString_AS_STRING(nombre); }
+inline bool esTextoNativo(PyObject* o) { return PyString_Check(o); }
+inline bool esOtroTexto(PyObject* o) { return PyUnicode_Check(o); }
+inline int mismoTexto(PyObject* clave, PyObject* nombre) {
+    if (PyString_Check(clave)) {
+        return PyString_GET_SIZE(clave) == PyString_GET_SIZE(nombre) &&
+               std::memcmp(PyString_AS_STRING(clave), PyString_AS_STRING(nombre),
+                           PyString_GET_SIZE(nombre)) == 0;
+    }
+    const int r = PyUnicode_Compare(clave, nombre);
+    if (r == -1 && PyErr_Occurred()) return -1;
+    return r == 0;
+}
+/// A keyword's text for a message: a byte string itself, a unicode one in
+/// the host's default encoding; null with no error set when it has none.
+inline PyObject* bytesDeClave(PyObject* clave) {
+    if (PyString_Check(clave)) {
+        Py_INCREF(clave);
+        return clave;
+    }
+    PyObject* b = PyUnicode_AsEncodedString(clave, PyUnicode_GetDefaultEncoding(), nullptr);
+    if (!b) PyErr_Clear();
+    return b;
+}
+inline const char* datosBytes(PyObject* b) { return PyString_AS_STRING(b); }
+inline PyObject* reprEnBytes(PyObject* o) { return PyObject_Repr(o); }
+
+// --- numbers ---------------------------------------------------------------
+
+/// Classic division: floors when both operands are ints or longs.
+inline PyObject* dividirClasico(PyObject* a, PyObject* b) { return PyNumber_Divide(a, b); }
+/// Whether classic divisions may warn (python -Qwarn or -Qwarnall).
+inline bool divisionAvisa() { return Py_DivisionWarningFlag != 0; }
+inline PyObject* aEnteroPython(PyObject* a) { return PyNumber_Int(a); }
+/// range and zip already return lists.
+inline PyObject* comoLista(PyObject* o) { return o; }
+
+// --- builtins, import, recursion messages ---------------------------------
+
+constexpr char kBuiltins[] = "__builtin__";
+constexpr long kNivelImportacion = -1;
+constexpr char kEnComparacion[] = " in cmp";
+
+inline bool esBuiltinDelHost(PyObject* f, const char* nombre, PyObject*) {
+    if (!PyCFunction_Check(f)) return false;
+    auto* c = reinterpret_cast<PyCFunctionObject*>(f);
+    return c->m_self == nullptr && std::strcmp(c->m_ml->ml_name, nombre) == 0 && c->m_module &&
+           PyString_Check(c->m_module) &&
+           std::strcmp(PyString_AS_STRING(c->m_module), kBuiltins) == 0;
+}
+inline bool esRangeDelHost(PyObject* range, PyObject* builtins) {
+    return esBuiltinDelHost(range, "range", builtins);
+}
+
+// --- traceback entries -----------------------------------------------------
+
+/// An empty code object: no bytecode, the shared empty tuple and byte
+/// string as its fillers.
+inline PyCodeObject* codigoDeEntrada(const char* archivo, const char* funcion, int linea,
+                                     PyObject* vacios, PyObject* tuplaVacia) {
+    PyObject* a = PyString_FromString(archivo);
+    if (!a) return nullptr;
+    PyObject* f = PyString_FromString(funcion);
+    PyCodeObject* c = nullptr;
+    if (f) {
+        c = PyCode_New(0, 0, 0, 0, vacios, tuplaVacia, tuplaVacia, tuplaVacia, tuplaVacia,
+                       tuplaVacia, a, f, linea, vacios);
+    }
+    Py_XDECREF(f);
+    Py_DECREF(a);
+    return c;
+}
+/// A frame of that code at the entry's line.
+inline PyFrameObject* marcoDeEntrada(PyCodeObject* codigo, PyObject* globales, int linea) {
+    PyFrameObject* m = PyFrame_New(PyThreadState_GET(), codigo, globales, nullptr);
+    if (m) m->f_lineno = linea;
+    return m;
+}
+
+// --- the module and its init entry ----------------------------------------
+
+inline PyObject* crearModulo(const char* doc) {
+    static PyMethodDef sinMetodos[] = {{nullptr, nullptr, 0, nullptr}};
+    return Py_InitModule4("rentabilidadMedidas", sinMetodos, doc, nullptr, PYTHON_API_VERSION);
+}
+/// The module's own reference: the creation gave a borrowed one (the
+/// interpreter's module table holds the module).
+inline PyObject* referenciaPropia(PyObject* m) {
+    Py_INCREF(m);
+    return m;
+}
+#define RM_ENTRADA_DE_INICIO \
+    extern "C" __attribute__((visibility("default"))) void initrentabilidadMedidas(void)
+inline void inicioHecho(PyObject*) {}
+inline void inicioFallido() {}
+
+#endif
+
+/// What the recursion-limit error appends for a call.
+constexpr char kEnLlamada[] = " while calling a Python object";
+
+}  // namespace interprete
