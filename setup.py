@@ -1,6 +1,8 @@
-"""Build of the rentabilidadMedidas extension module for Python 2.7.
+"""Build of the rentabilidadMedidas extension module for Python 2.7 and 3.11.
 
-``pip install .`` builds and installs it into the running environment.  The
+``pip install .`` builds and installs it into the running environment; on
+Python 3 it also installs the type stub of its functions
+(``rentabilidadMedidas-stubs``).  The
 test suite also imports this file to build variants of the same sources (one
 with the test hooks switched on, one with the sanitizers) into folders of its
 own; see ``extension()``.
@@ -8,7 +10,17 @@ own; see ``extension()``.
 import glob
 import os
 import sys
-from distutils import sysconfig
+
+if sys.version_info[0] >= 3:
+    import sysconfig
+
+    def _cabeceras():
+        return sysconfig.get_paths()["include"], sysconfig.get_config_h_filename()
+else:
+    from distutils import sysconfig
+
+    def _cabeceras():
+        return sysconfig.get_python_inc(), sysconfig.get_config_h_filename()
 
 from setuptools import Extension, setup
 from setuptools.command.build_ext import build_ext
@@ -48,15 +60,22 @@ class BuildExt(build_ext):
         cflags = [f for f in cc.compiler_so[1:] if f not in ("-Wstrict-prototypes", "-Wdeclaration-after-statement")]
         cc.compiler_so = [cxx] + cflags
         cc.linker_so = [cxx] + cc.linker_so[1:]
-        python_inc = sysconfig.get_python_inc()
         # Through -isystem the compiler follows the header folder's symbolic
         # links (Debian's debug headers link to the release ones) and would
         # find the release pyconfig.h; the running interpreter's own one is
         # included first, so that its Py_DEBUG holds.
-        config_h = sysconfig.get_config_h_filename()
+        python_inc, config_h = _cabeceras()
         for ext in self.extensions:
             ext.extra_compile_args = ["-isystem", python_inc, "-include", config_h] + ext.extra_compile_args
         build_ext.build_extensions(self)
+
+
+# The stub of the module's functions, for editors and type checkers, as a
+# stub-only package beside the module (Python 3 only).
+STUBS = {}
+if sys.version_info[0] >= 3:
+    STUBS = {"packages": ["rentabilidadMedidas-stubs"],
+             "package_data": {"rentabilidadMedidas-stubs": ["__init__.pyi"]}}
 
 
 if __name__ == "__main__":
@@ -67,4 +86,5 @@ if __name__ == "__main__":
         ext_modules=[extension()],
         cmdclass={"build_ext": BuildExt},
         zip_safe=False,
+        **STUBS
     )

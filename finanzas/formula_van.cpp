@@ -150,7 +150,7 @@ PyObject* FormulaVan::cuerpo(const Argumentos& a) {
         if (rutasRapidas && vanEnDobles(a, enDobles)) {
             // range is not called, but the recursion check of its call is
             // made: at the limit this fails as that call would.
-            if (!comprobarProfundidad()) FALLA(kLineaAnos);
+            if (!comprobarProfundidadDeRange()) FALLA(kLineaAnos);
             valor_actual_neto = numeros::crearReal(enDobles);
             if (!valor_actual_neto) FALLA(kLineaValor);
             return valor_actual_neto.release();

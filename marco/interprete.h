@@ -97,6 +97,9 @@ inline PyObject* comoLista(PyObject* o) {
 constexpr char kBuiltins[] = "builtins";
 constexpr long kNivelImportacion = 0;
 constexpr char kEnComparacion[] = " in comparison";
+/// Whether calling `range` checks the recursion depth: not here, where it
+/// is called through its vectorcall, which has no check.
+constexpr bool kRangeCompruebaProfundidad = false;
 
 /// Whether `f` is the builtin function `nombre` of the host's builtins.
 inline bool esBuiltinDelHost(PyObject* f, const char* nombre, PyObject* builtins) {
@@ -202,6 +205,9 @@ inline PyObject* comoLista(PyObject* o) { return o; }
 constexpr char kBuiltins[] = "__builtin__";
 constexpr long kNivelImportacion = -1;
 constexpr char kEnComparacion[] = " in cmp";
+/// Whether calling `range` checks the recursion depth: the generic call of
+/// every callable does.
+constexpr bool kRangeCompruebaProfundidad = true;
 
 inline bool esBuiltinDelHost(PyObject* f, const char* nombre, PyObject*) {
     if (!PyCFunction_Check(f)) return false;

@@ -158,6 +158,12 @@ inline bool comprobarProfundidad(const char* donde = interprete::kEnLlamada) {
     return true;
 }
 
+/// The recursion check that the call of the host's `range` makes, where it
+/// makes one: for a route that leaves that call out.
+inline bool comprobarProfundidadDeRange() {
+    return !interprete::kRangeCompruebaProfundidad || comprobarProfundidad();
+}
+
 /// The truth test: 1, 0, or -1 on failure.  True, False and None are
 /// answered without a call.
 inline int verdad(Handle o) {

@@ -3,7 +3,9 @@
 // the interpreter's import machinery; a failure is told to the importer by
 // the exception it leaves set.
 
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 
 #include "finanzas/aproximacion.h"
 #include "finanzas/formula_van.h"
@@ -62,17 +64,34 @@ const struct {
     {nullptr, nullptr},
 };
 
-/// Warns when the running interpreter is not the 2.7 the module was built
-/// for; only the first and third characters of the versions take part.
-/// False when the warning was turned into an error.
+/// The major.minor that a version string begins with: its leading digits,
+/// then a point and the digits after it, if it has them; at most `n` - 1
+/// characters.
+void versionCorta(const char* version, char* salida, std::size_t n) {
+    std::size_t k = 0;
+    const auto cifras = [&] {
+        while (k + 1 < n && version[k] >= '0' && version[k] <= '9') {
+            salida[k] = version[k];
+            ++k;
+        }
+    };
+    cifras();
+    if (k > 0 && k + 1 < n && version[k] == '.') {
+        salida[k] = version[k];
+        ++k;
+        cifras();
+    }
+    salida[k] = '\0';
+}
+
+/// Warns when the running interpreter's major.minor is not the one the
+/// module was built for.  False when the warning was turned into an error.
 bool comprobarVersion() {
-    char compilada[4];
-    char enEjecucion[4];
-    // Each buffer keeps what fits in it: of a version, its first three
-    // characters, all that the check reads.
+    char compilada[16];
+    char enEjecucion[16];
     std::snprintf(compilada, sizeof compilada, "%d.%d", PY_MAJOR_VERSION, PY_MINOR_VERSION);
-    std::snprintf(enEjecucion, sizeof enEjecucion, "%s", versionEnEjecucion());
-    if (compilada[0] == enEjecucion[0] && compilada[2] == enEjecucion[2]) return true;
+    versionCorta(versionEnEjecucion(), enEjecucion, sizeof enEjecucion);
+    if (std::strcmp(compilada, enEjecucion) == 0) return true;
     char mensaje[200];
     std::snprintf(mensaje, sizeof mensaje,
                   "compiletime version %s of module '%.100s' does not match runtime version %s",

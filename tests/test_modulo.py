@@ -53,7 +53,7 @@ def salida(rc, out, err):
 
 
 def aviso(version):
-    return "compiletime version 2.7 of module '%s' does not match runtime version %s" % (MODULO, version)
+    return "compiletime version %s of module '%s' does not match runtime version %s" % (PROPIA, MODULO, version)
 
 
 # ---------------------------------------------------------------------------
@@ -71,13 +71,19 @@ CODIGO_AVISOS = textwrap.dedent("""\
 LINEA_DEL_IMPORT = 5
 
 
+PROPIA = "%d.%d" % sys.version_info[:2]
+
+
 @pytest.mark.parametrize("version, ejecutada", [
     (None, None),  # the released build, which reads the interpreter's own version
-    ("2.7.18", None),
-    ("2.7", None),
-    ("2+7", None),  # only the first and the third characters take part
+    (PROPIA + ".18", None),
+    (PROPIA, None),
+    (PROPIA + "+ (default)", None),
+    ("2+7", "2"),  # the whole major.minor takes part
+    (PROPIA + "1.2", PROPIA + "1"),
     ("2.6.9", "2.6"),
     ("3.7.1", "3.7"),
+    ("3.1.5", "3.1"),
 ])
 def test_comprobacion_de_version(version, ejecutada):
     """A different version only warns, from the importing statement (stack
@@ -119,7 +125,7 @@ def test_aviso_convertido_en_error_impide_la_importacion(version, ejecutada):
 
 
 def test_version_igual_con_avisos_como_errores():
-    resultado = variantes.ejecutar("pruebas", CODIGO_AVISO_COMO_ERROR, env={"RM_VERSION_PRUEBA": "2.7.18"},
+    resultado = variantes.ejecutar("pruebas", CODIGO_AVISO_COMO_ERROR, env={"RM_VERSION_PRUEBA": PROPIA + ".18"},
                                    args=["-W", "error"])
     assert salida(*resultado) == "importado"
 
