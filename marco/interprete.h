@@ -81,6 +81,12 @@ inline PyObject* dividirClasico(PyObject* a, PyObject* b) {
     if (esEnteroParaDividir(a) && esEnteroParaDividir(b)) return PyNumber_FloorDivide(a, b);
     return PyNumber_TrueDivide(a, b);
 }
+/// The interpreter's ValueError for unpacking `hallados` values into
+/// `esperados` targets.
+inline void errorPocosValores(Py_ssize_t esperados, Py_ssize_t hallados) {
+    PyErr_Format(PyExc_ValueError, "not enough values to unpack (expected %zd, got %zd)", esperados,
+                 hallados);
+}
 /// Whether classic divisions warn (never: the -Q options are gone).
 inline bool divisionAvisa() { return false; }
 /// What int(x) gives.
@@ -194,6 +200,12 @@ inline PyObject* reprEnBytes(PyObject* o) { return PyObject_Repr(o); }
 
 /// Classic division: floors when both operands are ints or longs.
 inline PyObject* dividirClasico(PyObject* a, PyObject* b) { return PyNumber_Divide(a, b); }
+/// The interpreter's ValueError for unpacking `hallados` values into more
+/// targets.
+inline void errorPocosValores(Py_ssize_t, Py_ssize_t hallados) {
+    PyErr_Format(PyExc_ValueError, "need more than %zd value%.1s to unpack", hallados,
+                 hallados == 1 ? "" : "s");
+}
 /// Whether classic divisions may warn (python -Qwarn or -Qwarnall).
 inline bool divisionAvisa() { return Py_DivisionWarningFlag != 0; }
 inline PyObject* aEnteroPython(PyObject* a) { return PyNumber_Int(a); }

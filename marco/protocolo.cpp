@@ -89,9 +89,9 @@ bool finDeRecorrido() {
     PyErr_Format(PyExc_ValueError, "too many values to unpack (expected %zd)", esperados);
 }
 
-[[gnu::cold, gnu::noinline]] void errorPocos(Py_ssize_t hallados) {
-    PyErr_Format(PyExc_ValueError, "need more than %zd value%.1s to unpack", hallados,
-                 hallados == 1 ? "" : "s");
+/// The interpreter's own message for too few values.
+[[gnu::cold, gnu::noinline]] void errorPocos(Py_ssize_t esperados, Py_ssize_t hallados) {
+    interprete::errorPocosValores(esperados, hallados);
 }
 
 }  // namespace
@@ -135,7 +135,7 @@ bool desempaquetar(Ref objeto, Ref& a, Ref& b) {
             return false;
         }
         if (largo < n) {
-            errorPocos(largo);
+            errorPocos(n, largo);
             return false;
         }
         PyObject** items = PyTuple_CheckExact(o) ? &PyTuple_GET_ITEM(o, 0) : &PyList_GET_ITEM(o, 0);
@@ -157,7 +157,7 @@ bool desempaquetar(Ref objeto, Ref& a, Ref& b) {
                 if (!esStopIteration(PyErr_Occurred())) return false;
                 PyErr_Clear();
             }
-            errorPocos(k);
+            errorPocos(n, k);
             return false;
         }
     }

@@ -1,0 +1,150 @@
+# -*- coding: utf-8 -*-
+"""The same argument sets give the same outcomes on every build: Python 2.7
+with NumPy 1.16, Python 3.11 with NumPy 1.26 (release and debug) and Python
+3.11 with NumPy 2.
+
+Each environment of the checkout runs tests/cruce.py on one shared file of
+argument sets.  The outcomes must agree on the result's type name (a long
+counts as an int) and value bits, on the exception's type, on the module's
+traceback entries, and on the module's own binding and name messages.  The
+differences that the two interpreters make unavoidable are allowed and
+counted:
+
+- on Python 3, a comparison between types it cannot order raises the
+  TypeError at the comparison's line where 2.7 ordered them;
+- on Python 3, a keyword given as bytes is not a string: the binding error
+  "keywords must be strings" where 2.7 bound or named it;
+- NumPy's own exceptions may be subclasses of the interpreter's
+  (UFuncTypeError of TypeError);
+- the sets with NumPy scalars other than float64 rates (float32, NumPy ints)
+  or a huge int beside a float64 follow NumPy's own rules, which differ: on
+  2.7 NumPy's int64 is a subclass of the interpreter's int, so such results
+  can be a float there and a float64 on 3, NumPy integer powers wrap around
+  on 3 where 2.7's int arithmetic does not, and NumPy 2 keeps the result
+  types of float32 and NumPy integers that NumPy 1 widened (NEP 50);
+- with NumPy 2, an int grown beyond int64 beside a float64 gives a float64
+  of the same value where NumPy 1 gave a float.
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+import pytest
+
+import cruce
+
+PRUEBAS = os.path.dirname(os.path.abspath(__file__))
+RAIZ = os.path.dirname(PRUEBAS)
+ENTORNOS = [".venv27", ".venv311", ".venv311-np2", ".venv311-dbg"]
+BASE = ".venv27"
+# Lines of comparisons, where Python 3 may refuse to order two values.
+LINEAS_DE_COMPARACION = {60, 63, 107, 108, 120, 122}
+LINEAS_DE_DEFINICION = {10, 38, 77}
+
+
+def _presentes():
+    return [e for e in ENTORNOS if os.path.exists(os.path.join(RAIZ, e, "bin", "python"))]
+
+
+@pytest.fixture(scope="module")
+def desenlaces():
+    entornos = _presentes()
+    if BASE not in entornos or len(entornos) < 2:
+        pytest.skip("needs %s and a Python 3.11 environment (scripts/setup.sh)" % BASE)
+    casos = cruce.casos(20261223, 2400)
+    fd, ruta = tempfile.mkstemp(suffix=".json")
+    with os.fdopen(fd, "w") as archivo:
+        json.dump(casos, archivo)
+    try:
+        salida = {}
+        for entorno in entornos:
+            python = os.path.join(RAIZ, entorno, "bin", "python")
+            p = subprocess.Popen([python, os.path.join(PRUEBAS, "cruce.py"), ruta], cwd=RAIZ,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            out, err = p.communicate()
+            assert p.returncode == 0, (entorno, err)
+            salida[entorno] = json.loads(out.decode("utf-8"))
+    finally:
+        os.remove(ruta)
+    return casos, salida
+
+
+def _propio(d):
+    """Whether the outcome is an error whose message the module itself
+    makes: a binding error (at a definition line) or a NameError."""
+    if d[0] != "error":
+        return False
+    return d[1] == "NameError" or (d[3] and d[3][-1][1] in LINEAS_DE_DEFINICION)
+
+
+def _permitida(caso, base, otro, numpy2):
+    """Why this difference is allowed, or None."""
+    if otro[0] == "error" and otro[1] == "TypeError":
+        if otro[3] and otro[3][-1][1] in LINEAS_DE_COMPARACION and "not supported between" in otro[2]:
+            return "comparison"
+        if otro[2].endswith("() keywords must be strings") and any(k.startswith("b'") for k, _v in caso[2]):
+            return "bytes keyword"
+    if base[0] == otro[0] == "error" and base[1:4:2] == otro[1:4:2] and not _propio(base):
+        return "NumPy exception"
+    if cruce.clase(caso) == "numpy":
+        if base[0] == otro[0] == "ok" and base[2] == otro[2]:
+            return "NumPy scalar type"
+        return "NumPy 2 rules" if numpy2 else "NumPy integer rules"
+    if (numpy2 and base[0] == otro[0] == "ok" and base[1:] == ["float", otro[2]] and otro[1] == "numpy.float64"
+            and "float64" in repr(caso)):
+        # An int that grew too large for int64 beside a float64: NumPy 1
+        # left it to the interpreter's float arithmetic, NumPy 2 makes a
+        # float64 of the same value.
+        return "NumPy 2 huge int"
+    return None
+
+
+def _igual(base, otro):
+    if base[0] != otro[0]:
+        return False
+    if base[0] == "ok":
+        return base[1:] == otro[1:]
+    if base[1] != otro[1] or base[3] != otro[3] or base[4] != otro[4]:
+        return False
+    return base[2] == otro[2] if _propio(base) else True
+
+
+def test_mismos_desenlaces_en_todas_las_construcciones(desenlaces):
+    casos, salida = desenlaces
+    base = salida[BASE]["desenlaces"]
+    informe, distintas = [], 0
+    for entorno, resultado in sorted(salida.items()):
+        if entorno == BASE:
+            continue
+        numpy2 = resultado["numpy"].startswith("2.")
+        permitidas = {}
+        for caso, b, o in zip(casos, base, resultado["desenlaces"]):
+            if _igual(b, o):
+                continue
+            motivo = _permitida(caso, b, o, numpy2)
+            if motivo:
+                permitidas[motivo] = permitidas.get(motivo, 0) + 1
+                continue
+            distintas += 1
+            if distintas <= 10:
+                informe.append("%s %r\n  %s %r\n  %s %r" % (entorno, caso, BASE, b, entorno, o))
+        sys.stdout.write("%s (Python %s, NumPy %s): %d sets, allowed differences %r\n"
+                         % (entorno, resultado["version"], resultado["numpy"], len(casos), permitidas))
+    assert distintas == 0, "\n".join(informe)
+
+
+def test_los_conjuntos_cubren_cada_funcion_y_desenlace(desenlaces):
+    """The sets reach results and failures of every function, the binding
+    errors among them, so that agreement means something."""
+    casos, salida = desenlaces
+    base = salida[BASE]["desenlaces"]
+    vistos = set()
+    for caso, d in zip(casos, base):
+        vistos.add((caso[0], d[0]))
+        if _propio(d):
+            vistos.add((caso[0], "propio"))
+    for funcion in ("formulaVan", "funcionTirAproximacion", "tir"):
+        assert set([(funcion, "ok"), (funcion, "error")]) <= vistos, funcion
+    assert ("formulaVan", "propio") in vistos
