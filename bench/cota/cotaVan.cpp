@@ -52,9 +52,19 @@ PyMethodDef metodos[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
+const char kDoc[] = "Native lower bound of formulaVan on floats, for the benchmark.";
+
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) void initcotaVan(void) {
-    Py_InitModule3("cotaVan", metodos,
-                   "Native lower bound of formulaVan on floats, for the benchmark.");
+#if PY_MAJOR_VERSION >= 3
+extern "C" PyMODINIT_FUNC PyInit_cotaVan(void) {
+    static PyModuleDef definicion = {
+        PyModuleDef_HEAD_INIT, "cotaVan", kDoc, -1, metodos, nullptr, nullptr, nullptr, nullptr,
+    };
+    return PyModule_Create(&definicion);
 }
+#else
+extern "C" __attribute__((visibility("default"))) void initcotaVan(void) {
+    Py_InitModule3("cotaVan", metodos, kDoc);
+}
+#endif
