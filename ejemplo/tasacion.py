@@ -52,6 +52,7 @@ import os
 import re
 import sys
 import tempfile
+import textwrap
 import unicodedata
 
 import rentabilidadMedidas
@@ -546,30 +547,60 @@ def _nombre_fichero(k, nombre):
     return "%02d-%s.png" % (k, plano)
 
 
+def veredicto(tasacion):
+    """Whether the set is worth it at the chosen rate and at what rate it
+    pays back, in words: (headline, lines of details).  Worth it means a
+    positive net present value at the rate."""
+    tasa = _pct(tasacion.tasa)
+    if tasacion.tir is None and tasacion.vanCero <= 0 and tasacion.van <= 0:
+        titular = u"Not worth it at any rate"
+    elif tasacion.van > 0:
+        titular = u"Worth it at %s" % tasa
+    elif tasacion.van < 0:
+        titular = u"Not worth it at %s" % tasa
+    elif tasacion.van == 0:
+        titular = u"Breaks even at %s" % tasa
+    else:
+        titular = u"No verdict at %s" % tasa
+    detalles = [u"net present value %s" % _eur(tasacion.van)]
+    if tasacion.tir is not None:
+        detalles.append(u"it pays back at up to %s a year (TIR)" % _pct(tasacion.tir))
+    else:
+        # No line break between a number and its percent sign.
+        detalles += [SIN_TIR + u":"] + textwrap.wrap(tasacion.motivo().replace(u" %", u"\u00a0%"), 46)
+    return titular, detalles
+
+
 def rango_grafico(tasacion):
-    """The rates the plot covers, as (lowest, highest) fractions: up to well
-    past the TIR; when there is none, the first 30 % for a set that is
-    already negative at 0, and the whole search range for one that stays
-    positive.  The chosen rate is always inside."""
+    """The rates the plot covers, as (lowest, highest) fractions: from 0 to
+    well past the TIR, however high it is; when there is none, the first
+    30 % for a set that is already negative at 0, and up to 200 % for one
+    that stays positive.  The chosen rate is always inside (a negative one
+    moves the lowest rate below it)."""
     if tasacion.tir is not None:
         alto = max(2.5 * float(tasacion.tir), float(tasacion.tir) + 0.05)
     elif tasacion.vanCero <= 0:
         alto = 0.30
     else:
-        alto = TASA_MAXIMA / 100.0
-    alto = max(alto, 1.25 * tasacion.tasa)
-    return 0.0, min(alto, TASA_MAXIMA / 100.0)
+        alto = 2.0
+    alto = min(max(alto, 1.25 * tasacion.tasa), TASA_MAXIMA)
+    bajo = 0.0 if tasacion.tasa >= 0 else tasacion.tasa - 0.1 * (1.0 + tasacion.tasa)
+    return bajo, alto
 
 
-def grafico(tasacion, carpeta, k):
-    """Writes the plot of one appraisal into ``carpeta``: the net present
-    value against the rate, the zero line, the TIR and the chosen rate.
-    Returns the file's path.  Needs matplotlib (Agg backend)."""
+VERDE, ROJO, GRIS = "#1e7d32", "#c0392b", "#555555"
+
+
+def figura_de(tasacion):
+    """The plot of one appraisal, as a matplotlib Figure: the net present
+    value against the rate, the zero line, the TIR, the chosen rate, and the
+    verdict in words.  Needs matplotlib (Agg backend)."""
     import numpy
     import matplotlib
     matplotlib.use("Agg")
     from matplotlib.figure import Figure
     from matplotlib.backends.backend_agg import FigureCanvasAgg
+    from matplotlib.offsetbox import AnchoredOffsetbox, TextArea, VPacker
     from matplotlib.ticker import FuncFormatter
 
     bajo, alto = rango_grafico(tasacion)
@@ -579,30 +610,58 @@ def grafico(tasacion, carpeta, k):
     figura = Figure(figsize=(8, 5), dpi=100)
     FigureCanvasAgg(figura)
     ejes = figura.add_subplot(1, 1, 1)
-    ejes.plot(100.0 * tasas, valores, color="#1f5fa8", linewidth=2, label=u"net present value")
+    ejes.plot(100.0 * tasas, valores, color="#1f5fa8", linewidth=2)
     ejes.axhline(0.0, color="black", linewidth=0.9)
-    ejes.plot([100.0 * tasacion.tasa], [tasacion.van], "s", color="#555555",
-              label=u"at %s: %s" % (_pct(tasacion.tasa), _eur(tasacion.van)))
+
+    def rotular(x, y, texto, color):
+        # A point's label goes above and to its right, or, in the right part
+        # of the plot, below and to its left: the two sides that a falling
+        # curve leaves free.
+        derecha = x < 100.0 * (bajo + 0.6 * (alto - bajo))
+        ejes.annotate(texto, xy=(x, y), xytext=(8, 10) if derecha else (-8, -10), textcoords="offset points",
+                      ha="left" if derecha else "right", va="bottom" if derecha else "top", color=color,
+                      fontsize=9, bbox=dict(boxstyle="round,pad=0.15", facecolor="white", edgecolor="none",
+                                            alpha=0.85))
+
+    x = 100.0 * tasacion.tasa
+    ejes.plot([x], [tasacion.van], "s", color=GRIS)
+    rotular(x, tasacion.van, u"at %s: %s" % (_pct(tasacion.tasa), _eur(tasacion.van)), GRIS)
     if tasacion.tir is not None:
         x = 100.0 * float(tasacion.tir)
-        ejes.axvline(x, color="#c0392b", linestyle="--", linewidth=1)
-        ejes.plot([x], [0.0], "o", color="#c0392b", markersize=8, label=u"TIR %s" % _pct(tasacion.tir))
-        ejes.annotate(u"TIR %s" % _pct(tasacion.tir), xy=(x, 0.0), xytext=(8, 12), textcoords="offset points",
-                      color="#c0392b")
-    else:
-        ejes.text(0.98, 0.6, SIN_TIR, transform=ejes.transAxes, ha="right", va="center", color="#c0392b")
+        ejes.axvline(x, color=ROJO, linestyle="--", linewidth=1)
+        ejes.plot([x], [0.0], "o", color=ROJO, markersize=8)
+        rotular(x, 0.0, u"TIR %s" % _pct(tasacion.tir), ROJO)
+
+    # The verdict, in the upper right corner, which a falling curve leaves
+    # free: the headline in the colour of its sign, the figures under it.
+    titular, detalles = veredicto(tasacion)
+    color = VERDE if tasacion.van > 0 else ROJO
+    lineas = [TextArea(titular, textprops=dict(color=color, weight="bold", size=11))]
+    lineas += [TextArea(l, textprops=dict(color="#222222", size=9)) for l in detalles]
+    caja = AnchoredOffsetbox(loc=1, child=VPacker(children=lineas, align="left", pad=0, sep=3), pad=0.5,
+                             borderpad=0.6, frameon=True)
+    caja.patch.set_edgecolor(color)
+    caja.patch.set_boxstyle("round,pad=0.2")
+    ejes.add_artist(caja)
+
     ejes.set_xlim(100.0 * bajo, 100.0 * alto)
     ejes.set_xlabel(u"rate of return (% per year)")
     ejes.set_ylabel(u"net present value (\u20ac)")
+    ejes.xaxis.set_major_formatter(FuncFormatter(lambda x, _pos: u"{:,g}".format(x)))
     ejes.yaxis.set_major_formatter(FuncFormatter(lambda y, _pos: u"{:,.0f}".format(y)))
-    ejes.set_title(u"%s\ninvestment %s over %s, saving %s/yr" % (
-        tasacion.conjunto.nombre, _eur(tasacion.inversionTotal), _anios(tasacion.vida),
+    ejes.set_title(u"%s\ninvestment over the longest life (%s) %s, yearly saving %s" % (
+        tasacion.conjunto.nombre, _anios(tasacion.vida), _eur(tasacion.inversionTotal),
         _eur(tasacion.conjunto.ahorro)), fontsize=10)
     ejes.grid(True, color="#dddddd")
-    ejes.legend(loc="upper right" if tasacion.tir is not None else "lower left", fontsize=9)
     figura.tight_layout()
+    return figura
+
+
+def grafico(tasacion, carpeta, k):
+    """Writes the plot of one appraisal, the k-th set of the file, into
+    ``carpeta``; returns the file's path."""
     ruta = os.path.join(carpeta, _nombre_fichero(k, tasacion.conjunto.nombre))
-    figura.savefig(ruta)
+    figura_de(tasacion).savefig(ruta)
     return ruta
 
 

@@ -488,6 +488,92 @@ def test_el_rango_del_grafico_contiene_la_tir_y_la_tasa():
                 assert 2 * t.tir < alto
 
 
+def _uno(fila):
+    (conjunto,), errores = leer(CABECERA + fila)
+    assert errores == []
+    return conjunto
+
+
+MUESTRAS = tasacion.leer_medidas(MUESTRA)[0]
+PVC, TRIPLE = MUESTRAS[0], MUESTRAS[4]
+ALTA = _uno(b"Alta TIR,Bombillas LED,1000,0,10,3000,0\n")  # a TIR of 300 %
+POSITIVO = _uno(b"Regalo,,0,0,10,100,0\n")  # positive at every rate
+
+
+@pytest.mark.parametrize("tasa", [0.05, -0.5, -0.99, 150.0, 200.0])
+@pytest.mark.parametrize("conjunto", MUESTRAS + [ALTA, POSITIVO], ids=lambda c: c.nombre.encode("utf-8"))
+def test_el_rango_del_grafico_llega_a_una_tir_alta_y_a_una_tasa_negativa(conjunto, tasa):
+    t = tasacion.Tasacion(conjunto, tasa)
+    bajo, alto = tasacion.rango_grafico(t)
+    assert -1.0 < bajo <= min(0.0, tasa) and tasa <= alto <= tasacion.TASA_MAXIMA
+    if t.tir is not None:
+        assert 2 * t.tir < alto
+
+
+# (set, rate, the verdict's headline and lines): worth it or not, with the
+# TIR or the reason there is none, the reason as the table gives it.
+VEREDICTOS = [
+    (PVC, 0.05, u"Worth it at 5.00 %", [u"net present value 2,821.90 \u20ac",
+                                         u"it pays back at up to 6.81 % a year (TIR)"]),
+    (PVC, 0.12, u"Not worth it at 12.00 %", [u"net present value -4,534.48 \u20ac",
+                                              u"it pays back at up to 6.81 % a year (TIR)"]),
+    (TRIPLE, 0.05, u"Not worth it at any rate", [u"net present value -11,112.36 \u20ac", tasacion.SIN_TIR + u":",
+                                                 u"the net present value is not positive even at",
+                                                 u"0\xa0%: the savings never repay the investment"]),
+    (ALTA, 0.05, u"Worth it at 5.00 %", [u"net present value 22,165.20 \u20ac",
+                                         u"it pays back at up to 300.00 % a year (TIR)"]),
+    (POSITIVO, 0.05, u"Worth it at 5.00 %", [u"net present value 772.17 \u20ac", tasacion.SIN_TIR + u":",
+                                             u"the net present value stays positive at every", u"rate searched"]),
+]
+
+
+@pytest.mark.parametrize("conjunto, tasa, titular, lineas", VEREDICTOS)
+def test_el_veredicto_dice_si_compensa_y_a_que_tasa(conjunto, tasa, titular, lineas):
+    t = tasacion.Tasacion(conjunto, tasa)
+    assert tasacion.veredicto(t) == (titular, lineas)
+    if t.motivo():
+        assert u" ".join(lineas[2:]).replace(u"\xa0", u" ") == t.motivo()
+
+
+@pytest.mark.parametrize("conjunto, tasa", [v[:2] for v in VEREDICTOS])
+def test_el_grafico_muestra_la_tir_el_veredicto_y_la_inversion_de_la_tabla(conjunto, tasa):
+    pytest.importorskip("matplotlib")
+    from matplotlib.text import Text
+    t = tasacion.Tasacion(conjunto, tasa)
+    figura = tasacion.figura_de(t)
+    (ejes,) = figura.axes
+    textos = [x.get_text() for x in figura.findobj(Text)]
+    titular, lineas = tasacion.veredicto(t)
+    assert titular in textos and all(l in textos for l in lineas)
+    assert u"investment over the longest life (%s) %s" % (tasacion._anios(t.vida), tasacion._eur(t.inversionTotal)) \
+        in ejes.get_title()
+    assert u"at %s: %s" % (tasacion._pct(tasa), tasacion._eur(t.van)) in textos
+    bajo, alto = ejes.get_xlim()
+    assert bajo <= 100 * tasa < alto
+    if t.tir is not None:
+        assert bajo < 100 * t.tir < alto
+        assert u"TIR %s" % tasacion._pct(t.tir) in textos
+
+
+def test_un_grafico_que_no_se_escribe_se_indica_y_los_demas_se_escriben(monkeypatch, tmpdir):
+    pytest.importorskip("matplotlib")
+    escribir = tasacion.grafico
+
+    def grafico(t, carpeta, k):
+        if k == 2:
+            raise IOError(28, "No space left on device")
+        return escribir(t, carpeta, k)
+
+    monkeypatch.setattr(tasacion, "grafico", grafico)
+    estado, salida, errores = ejecutar(MUESTRA, "--grafico", str(tmpdir))
+    assert estado == 1
+    assert errores == (u"set 'Aislamiento de fachada y cubierta' (rows 8-9): the plot cannot be written: "
+                       u"IOError: [Errno 28] No space left on device\n")
+    assert tasados(salida) == [c.nombre for c in MUESTRAS]
+    assert len(tmpdir.listdir()) == 4
+    assert salida.splitlines()[-1] == u"5 sets appraised, 1 problem reported"
+
+
 def test_sin_matplotlib_el_grafico_se_niega(monkeypatch, tmpdir):
     monkeypatch.setitem(sys.modules, "matplotlib", None)
     estado, salida, errores = ejecutar(MUESTRA, "--grafico", str(tmpdir))
