@@ -8,7 +8,10 @@ maintenance and the longest life), the net present value at a chosen rate
 and the internal rate of return (TIR), and, when asked, writes a plot of the
 net present value against the rate.
 
-    python ejemplo/tasacion.py ejemplo/medidas.csv [--tasa 5] [--grafico DIR]
+    python ejemplo/tasacion.py [FILE] [--tasa 5] [--grafico DIR]
+
+FILE is the sample ejemplo/medidas.csv when none is given.  The manual:
+ejemplo/README.md.
 
 The file: a header line, then one row per measure.
 
@@ -30,13 +33,17 @@ on the others.  A row whose ``inversion``, ``mantenimiento`` and ``vida`` are
 all empty carries only those two set-wide figures.  Columns may come in any
 order; names are matched without regard to case or surrounding blanks.
 Empty lines and lines whose first field starts with ``#`` are skipped.
-Numbers use a point as decimal separator.
+Fields are separated by commas, or by tabs; numbers use a point as decimal
+separator.  The file may be in UTF-8 (or Latin-1), UTF-16 or UTF-32.
 
 A row that cannot be used is reported with its line number and field, and
 its set is left out; every other set is still appraised.  The exit status is
-0 when every set was appraised, 1 when some input was reported, 2 when the
-program could not run at all (no such file, a bad option, no matplotlib for
-``--grafico``).
+0 when every set was appraised, 1 when some row, set or plot was reported
+(or the file as a whole cannot be used: a semicolon-separated one, a header
+with no rows...), 2 when the program could not run at all (no such file, a
+bad option or rate, a --grafico folder that cannot be written, no
+matplotlib for ``--grafico``).  Every message is one line on standard
+error; no failure ends in a traceback.
 
 The table needs nothing beyond the module and NumPy; ``--grafico`` needs
 matplotlib (``requirements/plot.txt``).
