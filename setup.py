@@ -84,6 +84,9 @@ if __name__ == "__main__":
         version="1.0.0",
         description="Net present value and internal rate of return of energy-saving measures",
         ext_modules=[extension()],
+        # The module imports NumPy when it is imported and walks its arange;
+        # 1.16, the last series for Python 2.7, is the one it is tested with.
+        install_requires=["numpy>=1.16"],
         cmdclass={"build_ext": BuildExt},
         zip_safe=False,
         **STUBS

@@ -1,7 +1,23 @@
 #!/usr/bin/env bash
-# Prepares this checkout for building and testing: the Python 2.7 interpreters
-# (release and debug) with their headers, and two virtual environments with the
-# pinned requirements.  Safe to run any number of times: each step checks first.
+# Prepares this checkout: the Python 2.7 interpreters with their headers, a
+# compiler, and the virtual environments with the pinned requirements.  Safe
+# to run any number of times: each step checks first and does nothing when
+# its part is in place.
+#
+#   bash scripts/setup.sh [--minimo | --pruebas | --todo]
+#
+# --minimo   what the main job (scripts/appraise.sh) uses: the release
+#            interpreter with its headers, g++, and .venv27 with NumPy and
+#            matplotlib.
+# --pruebas  also what the test suites use: the debug interpreter, .venv27-dbg
+#            (NumPy compiled from source) and pytest in both environments
+#            (scripts/test.sh --rapido).
+# --todo     also the tools of the checks: clang-format, clang-tidy, cppcheck,
+#            valgrind and gcov (scripts/test.sh; the default).
+#
+# Each environment has its own function below, and each level lists the
+# functions it runs (see "Levels"), so another environment is one more
+# function and one more name in the levels that need it.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -9,11 +25,22 @@ cd "$ROOT"
 log() { printf '[setup] %s\n' "$*" >&2; }
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+# pip's own notices (the end of Python 2.7, a newer pip) say nothing about
+# this checkout.
+PIP_FLAGS=(-q --disable-pip-version-check --no-python-version-warning --no-warn-script-location)
 
-have_python27() {
-    [ -x /usr/bin/python2.7 ] && [ -x /usr/bin/python2.7-dbg ] &&
-        [ -f /usr/include/python2.7/Python.h ] &&
-        [ -f /usr/include/python2.7_d/Python.h ]
+# ---------------------------------------------------------------------------
+# System packages
+
+apt_install() {
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "$@" >/dev/null
+}
+
+APT_UPDATED=""
+apt_update() {
+    [ -n "$APT_UPDATED" ] && return
+    $SUDO apt-get update -qq
+    APT_UPDATED=1
 }
 
 # The Debian mirror that this machine's own apt sources already use.
@@ -31,76 +58,157 @@ debian_mirror() {
     printf '%s\n' "$uri"
 }
 
-install_python27() {
-    if have_python27; then
+BULLSEYE_LIST=/etc/apt/sources.list.d/python27-bullseye.list
+BULLSEYE_PIN=/etc/apt/preferences.d/python27-bullseye
+
+# python27_packages PACKAGE...: installs Python 2.7 packages.  Debian 12 and
+# later no longer ship Python 2.7; its last suite with it, Debian 11
+# ("bullseye"), is added to apt at pin priority 100, so that it supplies
+# only what is asked from it by name and upgrades nothing else.
+python27_packages() {
+    if [ ! -f "$BULLSEYE_LIST" ] && apt-cache policy "$1" 2>/dev/null | grep -q 'Candidate: [0-9]'; then
+        log "installing $*"
+        apt_update
+        apt_install "$@"
         return
     fi
-    local mirror list pin
-    mirror="$(debian_mirror)"
-    list=/etc/apt/sources.list.d/python27-bullseye.list
-    pin=/etc/apt/preferences.d/python27-bullseye
-    log "adding the bullseye suite for Python 2.7"
-    echo "deb [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror bullseye main" |
-        $SUDO tee "$list" >/dev/null
-    printf 'Package: *\nPin: release n=bullseye\nPin-Priority: 100\n' | $SUDO tee "$pin" >/dev/null
-    $SUDO apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq \
-        -t bullseye python2.7 python2.7-dev python2.7-dbg >/dev/null
-    have_python27 || { log "Python 2.7 is still missing after the install"; exit 1; }
+    if [ ! -f "$BULLSEYE_LIST" ]; then
+        local mirror release
+        mirror="$(debian_mirror)"
+        release="$(. /etc/os-release 2>/dev/null && echo "${PRETTY_NAME:-this system}")"
+        log "$release has no Python 2.7: adding Debian 11 (bullseye, main) to apt from the machine's own mirror, pinned at priority 100 so that it changes nothing else, to install $*"
+        echo "deb [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror bullseye main" |
+            $SUDO tee "$BULLSEYE_LIST" >/dev/null
+        printf 'Package: *\nPin: release n=bullseye\nPin-Priority: 100\n' | $SUDO tee "$BULLSEYE_PIN" >/dev/null
+        APT_UPDATED=""
+    else
+        log "installing $* from Debian 11 (bullseye)"
+    fi
+    apt_update
+    apt_install -t bullseye "$@"
 }
 
-# Tools of the host system used to make the environments and to check the code.
-install_tools() {
-    local missing=()
-    command -v clang-format >/dev/null || missing+=(clang-format)
-    command -v clang-tidy >/dev/null || missing+=(clang-tidy)
-    command -v cppcheck >/dev/null || missing+=(cppcheck)
-    command -v valgrind >/dev/null || missing+=(valgrind)
-    command -v gcov >/dev/null || missing+=(gcc)
+# The release interpreter with its headers.
+system_python27() {
+    if [ -x /usr/bin/python2.7 ] && [ -f /usr/include/python2.7/Python.h ]; then
+        return
+    fi
+    python27_packages python2.7 python2.7-dev
+    [ -f /usr/include/python2.7/Python.h ] || { log "Python 2.7 is still missing after the install"; exit 1; }
+}
+
+# The debug interpreter (with sys.gettotalrefcount) and its headers.
+system_python27_dbg() {
+    if [ -x /usr/bin/python2.7-dbg ] && [ -f /usr/include/python2.7_d/Python.h ]; then
+        return
+    fi
+    python27_packages python2.7-dbg
+    [ -f /usr/include/python2.7_d/Python.h ] || { log "the debug Python 2.7 is still missing after the install"; exit 1; }
+}
+
+# system_commands COMMAND:PACKAGE...: installs the package of each command
+# that is missing.
+system_commands() {
+    local par missing=()
+    for par in "$@"; do
+        command -v "${par%%:*}" >/dev/null || missing+=("${par#*:}")
+    done
     if [ "${#missing[@]}" -gt 0 ]; then
         log "installing ${missing[*]}"
-        $SUDO apt-get update -qq
-        DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
+        apt_update
+        apt_install "${missing[@]}"
     fi
 }
 
-PY3="$(command -v python3)"
+# The C++ compiler of the build (another one through CXX=...).
+system_compiler() {
+    [ -n "${CXX:-}" ] || system_commands g++:g++
+}
+
+# The tools of the checks of scripts/test.sh.
+system_check_tools() {
+    system_commands clang-format:clang-format clang-tidy:clang-tidy cppcheck:cppcheck valgrind:valgrind gcov:gcc
+}
+
+# ---------------------------------------------------------------------------
+# Environments
+
+PY3="$(command -v python3 || true)"
 VENV_TOOL="$ROOT/.tools/virtualenv"
 
-make_venv_tool() {
-    if [ ! -x "$VENV_TOOL/bin/virtualenv" ]; then
-        log "creating the tool environment for virtualenv"
+# A Python 3 environment with virtualenv, the tool that makes the Python 2.7
+# environments.  Debian's python3 makes environments only with its
+# python3-venv package, which is installed when `python3 -m venv` fails.
+env_tool() {
+    [ -x "$VENV_TOOL/bin/virtualenv" ] && return
+    log "creating the tool environment for virtualenv"
+    rm -rf "$VENV_TOOL"
+    if [ -z "$PY3" ] || ! "$PY3" -m venv "$VENV_TOOL" >/dev/null 2>&1; then
         rm -rf "$VENV_TOOL"
+        log "\`python3 -m venv\` cannot make environments here: installing Debian's python3-venv"
+        apt_update
+        apt_install python3-venv
+        PY3=/usr/bin/python3
         "$PY3" -m venv "$VENV_TOOL"
-        "$VENV_TOOL/bin/pip" install -q --disable-pip-version-check -r requirements/tools.txt
     fi
+    "$VENV_TOOL/bin/pip" install -q --disable-pip-version-check -r requirements/tools.txt
 }
 
-# make_env DIR INTERPRETER REQUIREMENTS...
+# make_env DIR INTERPRETER REQUIREMENTS...: creates DIR on INTERPRETER when
+# it is missing and installs each requirements file whose contents changed
+# since it was last installed there (one stamp per file, so levels that
+# install different files into one environment do not undo each other).
 make_env() {
     local dir="$1" interp="$2"
     shift 2
-    local stamp="$dir/.requirements-stamp" want
-    want="$(cat "$@" | sha256sum | cut -d' ' -f1)"
-    if [ -x "$dir/bin/python" ] && [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ]; then
-        return
-    fi
     if [ ! -x "$dir/bin/python" ]; then
         log "creating $dir on $interp"
+        rm -rf "$dir"
         "$VENV_TOOL/bin/virtualenv" -q -p "$interp" --pip 20.3.4 --setuptools 44.1.1 --wheel 0.37.1 \
             --no-periodic-update "$dir"
     fi
-    local req
+    local req stamp want
     for req in "$@"; do
+        stamp="$dir/.stamp-$(basename "$req" .txt)"
+        want="$(sha256sum "$req" | cut -d' ' -f1)"
+        [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ] && continue
         log "installing $req into $dir"
-        "$dir/bin/python" -m pip install -q --disable-pip-version-check --no-warn-script-location -r "$req"
+        "$dir/bin/python" -m pip install "${PIP_FLAGS[@]}" -r "$req"
+        echo "$want" >"$stamp"
     done
-    echo "$want" >"$stamp"
 }
 
-install_python27
-install_tools
-make_venv_tool
-make_env .venv27 /usr/bin/python2.7 requirements/release.txt requirements/pruebas.txt requirements/plot.txt
-make_env .venv27-dbg /usr/bin/python2.7-dbg requirements/debug.txt requirements/pruebas.txt
-log "ready"
+# The release environment of the main job: NumPy and matplotlib.
+env_release() {
+    make_env .venv27 /usr/bin/python2.7 requirements/release.txt requirements/plot.txt
+}
+
+# pytest in the release environment.
+env_release_tests() {
+    make_env .venv27 /usr/bin/python2.7 requirements/pruebas.txt
+}
+
+# The debug environment: NumPy compiled for the debug interpreter, pytest.
+env_debug() {
+    make_env .venv27-dbg /usr/bin/python2.7-dbg requirements/debug.txt requirements/pruebas.txt
+}
+
+# ---------------------------------------------------------------------------
+# Levels
+
+MINIMO=(system_python27 system_compiler env_tool env_release)
+PRUEBAS=("${MINIMO[@]}" system_python27_dbg env_release_tests env_debug)
+TODO=("${PRUEBAS[@]}" system_check_tools)
+
+case "${1:---todo}" in
+    --minimo) pasos=("${MINIMO[@]}") ;;
+    --pruebas) pasos=("${PRUEBAS[@]}") ;;
+    --todo) pasos=("${TODO[@]}") ;;
+    *)
+        log "usage: $0 [--minimo | --pruebas | --todo]"
+        exit 2
+        ;;
+esac
+for paso in "${pasos[@]}"; do
+    "$paso"
+done
