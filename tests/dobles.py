@@ -7,12 +7,6 @@ operation made on them, and the means to make one of the module's calls meet
 the interpreter's recursion limit."""
 import sys
 
-# The keywords of every call of formulaVan and of funcionTirAproximacion.
-SEIS = frozenset(("inversionInicial", "ahorroEconomicoAnual", "tasaIncrementoPrecioEnergia",
-                  "costesMantenimientoAnual", "tasaRetornoInversion", "vidaUtil"))
-OCHO = frozenset(("inversionInicial", "ahorroEconomicoAnual", "tasaIncrementoPrecioEnergia",
-                  "costesMantenimientoAnual", "vidaUtil", "tasaInicial", "tasaFinal", "step"))
-
 RECURSION = "maximum recursion depth exceeded while calling a Python object"
 
 

@@ -21,7 +21,7 @@ import pytest
 
 import rentabilidadMedidas
 import variantes
-from apoyo import MODULO, fn
+from oraculo import MODULO, fn
 
 AQUI = os.path.dirname(os.path.abspath(__file__))
 INIT = "init " + MODULO
@@ -97,12 +97,12 @@ def test_comprobacion_de_version(version, ejecutada):
 CODIGO_AVISO_COMO_ERROR = textwrap.dedent("""\
     import sys
     import numpy
-    import apoyo
+    import oraculo
     try:
         import rentabilidadMedidas
     except Exception:
         info = sys.exc_info()
-        print repr((info[0].__name__, str(info[1]), apoyo.entradas(info), "rentabilidadMedidas" in sys.modules))
+        print repr((info[0].__name__, str(info[1]), oraculo.entradas(info), "rentabilidadMedidas" in sys.modules))
     else:
         print repr("importado")
     """)
@@ -129,7 +129,7 @@ def test_version_igual_con_avisos_como_errores():
 
 CODIGO_FALLO = textwrap.dedent("""\
     import sys, traceback, __builtin__
-    import apoyo
+    import oraculo
     {preparar}
     try:
         import rentabilidadMedidas
@@ -137,7 +137,7 @@ CODIGO_FALLO = textwrap.dedent("""\
         info = sys.exc_info()
         {restaurar}
         m = sys.modules.get("rentabilidadMedidas")
-        print repr((info[0].__name__, str(info[1]), apoyo.entradas(info),
+        print repr((info[0].__name__, str(info[1]), oraculo.entradas(info),
                     [nombre for _, _, nombre, _ in traceback.extract_tb(info[2])],
                     sorted(vars(m)) if m is not None else None))
     else:
@@ -178,7 +178,7 @@ def test_importacion_repetida_tras_un_fallo():
     its own."""
     codigo = textwrap.dedent("""\
         import sys, __builtin__
-        import apoyo
+        import oraculo
         guardado = __builtin__.range
         del __builtin__.range
         try:
@@ -186,7 +186,7 @@ def test_importacion_repetida_tras_un_fallo():
         except NameError:
             info = sys.exc_info()
         __builtin__.range = guardado
-        primera = apoyo.entradas(info)
+        primera = oraculo.entradas(info)
         del sys.modules["rentabilidadMedidas"]
         import rentabilidadMedidas
         fallos = []
@@ -194,7 +194,7 @@ def test_importacion_repetida_tras_un_fallo():
             try:
                 rentabilidadMedidas.formulaVan(**kwds)
             except TypeError:
-                fallos.append(apoyo.entradas(sys.exc_info()))
+                fallos.append(oraculo.entradas(sys.exc_info()))
         print repr((primera, fallos, rentabilidadMedidas.formulaVan(150, 100, 0, 10, 1, 3)))
         """)
     assert salida(*correr(codigo)) == (
@@ -302,12 +302,12 @@ def test_importacion_desde_un_paquete(tmpdir, numpy_del_paquete):
         carpeta.join("numpy.py").write("")
     codigo = textwrap.dedent("""\
         import os, sys
-        import apoyo
+        import oraculo
         import pyx.Trama.librerias.interfazVum_v23415.rentabilidadMedidas as m
         try:
             m.formulaVan(vidaUtil=None)
         except TypeError:
-            fallo = apoyo.entradas(sys.exc_info())
+            fallo = oraculo.entradas(sys.exc_info())
         print repr((m.__name__, os.path.realpath(os.path.dirname(m.__file__)), m.numpy.__name__,
                     m.formulaVan(150, 100, 0, 10, 1, 3), m.formulaVan.__module__, fallo,
                     "rentabilidadMedidas" in sys.modules))

@@ -12,9 +12,8 @@ import numpy
 import pytest
 
 import rentabilidadMedidas as rm
-from apoyo import entradas, fn, sin_fugas
-from dobles import (RECURSION, SEIS, Guion, Lanza, Lector, NumpyFalso, en_el_limite, fallo_al_limite,
-                    rebajar_limite)
+from dobles import RECURSION, Guion, Lanza, Lector, NumpyFalso, en_el_limite, fallo_al_limite, rebajar_limite
+from oraculo import PARAMETROS, entradas, fn, sin_fugas
 
 FTA = fn("funcionTirAproximacion")
 TIR = fn("tir")
@@ -152,9 +151,8 @@ def test_cualquier_llamable_recibe_los_seis_argumentos_por_nombre(monkeypatch, h
     inicio = numpy.float64(0.5)
     par = rm.funcionTirAproximacion(*(montos + [inicio, 0.75, 0.125]))
     [kwds] = claves()
-    assert set(kwds) == SEIS
-    nombres = ("inversionInicial", "ahorroEconomicoAnual", "tasaIncrementoPrecioEnergia", "costesMantenimientoAnual",
-               "vidaUtil")
+    assert set(kwds) == set(PARAMETROS["formulaVan"])
+    nombres = PARAMETROS["funcionTirAproximacion"][:5]
     assert all(kwds[nombre] is monto for nombre, monto in zip(nombres, montos))
     assert kwds["tasaRetornoInversion"] == 0.5
     assert par[0] is inicio and par[1] is kwds["tasaRetornoInversion"]
@@ -549,8 +547,8 @@ def test_sin_fugas_en_la_primera_llamada_en_el_limite(funcion, kwds):
 SUBCLASE_QUE_FALLA = r"""
 import sys
 import rentabilidadMedidas as rm
-from apoyo import entradas
 from dobles import NumpyFalso
+from oraculo import entradas
 
 class LimiteAlLanzar(object):
     # Its next element lowers the recursion limit to 1 and raises: the
