@@ -1,11 +1,14 @@
 # -*- coding: utf-8 -*-
-"""Stand-ins used by the tests of the search and of the internal rate of
-return: callables that answer from a script and write down how they were
-called, a replacement for the numpy package whose ``arange`` hands back any
-object, iterators that raise at a chosen read, numbers that write down every
-operation made on them, and the means to make one of the module's calls meet
-the interpreter's recursion limit."""
+"""The tests' stand-ins: callables that answer from a script and write down
+how they were called, a replacement for the numpy package whose ``arange``
+hands back any object, iterators that raise at a chosen read, numbers that
+write down every operation made on them, subclasses of the number types
+whose arithmetic answers with the subclass, the means to make one of the
+module's calls meet the interpreter's recursion limit, and keywords of
+every string kind."""
 import sys
+
+import numpy
 
 RECURSION = "maximum recursion depth exceeded while calling a Python object"
 
@@ -158,6 +161,83 @@ class Simbolo(object):
         return self.menor
 
 
+class ErrorRaro(Exception):
+    """What the odd operands raise."""
+
+
+class FinPropio(StopIteration):
+    """A subclass of StopIteration: ends a loop as StopIteration does."""
+
+
+class Rompe(object):
+    """An iterable whose every iterator yields ``elementos[:k]`` and then
+    raises ``error()`` (StopIteration subclasses end it quietly)."""
+
+    def __init__(self, elementos, k, error):
+        self.elementos, self.k, self.error = elementos, k, error
+
+    def __iter__(self):
+        return _IteradorRompe(self)
+
+    def __repr__(self):
+        return "Rompe(%r, %d, %r)" % (self.elementos, self.k, self.error)
+
+
+class _IteradorRompe(object):
+    def __init__(self, fuente):
+        self.fuente, self.n = fuente, 0
+
+    def __iter__(self):
+        return self
+
+    def next(self):
+        if self.n >= self.fuente.k or self.n >= len(self.fuente.elementos):
+            raise self.fuente.error()
+        self.n += 1
+        return self.fuente.elementos[self.n - 1]
+
+
+# Subclasses of the number types: plain ones, and ones whose arithmetic
+# answers with the subclass.
+
+
+def _operacion_torcida(base, op):
+    metodo = getattr(base, "__%s__" % op)
+
+    def operacion(self, *otros):
+        r = metodo(self, *otros)
+        # The answer is the subclass again whenever it is of the base type.
+        if type(r) is base:
+            try:
+                return type(self)(r)
+            except OverflowError:
+                return r
+        return r
+
+    return operacion
+
+
+def _clase_torcida(base, nombre):
+    """A subclass of a number type whose arithmetic answers with the
+    subclass: a route that took it for its base type would give the base
+    type instead."""
+    atributos = {"__repr__": lambda self: "%s(%s)" % (nombre, base.__repr__(self))}
+    for op in ("add", "radd", "sub", "rsub", "mul", "rmul", "div", "rdiv", "truediv", "rtruediv", "pow",
+               "rpow", "neg"):
+        if hasattr(base, "__%s__" % op):
+            atributos["__%s__" % op] = _operacion_torcida(base, op)
+    return type(nombre, (base,), atributos)
+
+
+RealTorcido = _clase_torcida(float, "RealTorcido")
+EnteroTorcido = _clase_torcida(int, "EnteroTorcido")
+LargoTorcido = _clase_torcida(long, "LargoTorcido")
+Float64Torcido = _clase_torcida(numpy.float64, "Float64Torcido")
+SubReal = type("SubReal", (float,), {"__repr__": lambda self: "SubReal(%r)" % float(self)})
+SubEntero = type("SubEntero", (int,), {"__repr__": lambda self: "SubEntero(%d)" % int(self)})
+SubLargo = type("SubLargo", (long,), {"__repr__": lambda self: "SubLargo(%d)" % long(self)})
+
+
 # The recursion limit.  A call of the module meets it in one of two ways:
 # from the deepest Python frame that the limit lets in (``en_el_limite``), or
 # after a stand-in that the module has just called lowered the limit below
@@ -222,6 +302,21 @@ def en_el_limite(funcion, **kwds):
         funcion(**kwds)
 
     return bajar()
+
+
+# Keywords.
+
+class Nombre(str):
+    """A keyword of a subclass of str."""
+
+
+class NombreU(unicode):
+    """A keyword of a subclass of unicode."""
+
+
+def no_internado(texto):
+    """An equal byte string that is not the interned name object."""
+    return "".join(list(texto))
 
 
 class _SinBusquedaPorNombre(object):

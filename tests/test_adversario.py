@@ -46,7 +46,6 @@ import gc
 import operator
 import os
 import random
-import subprocess
 import sys
 import time
 import types
@@ -56,7 +55,9 @@ import numpy
 
 import referencia
 import rentabilidadMedidas
-from dobles import ClaveOpaca, ClaveOpacaU
+import variantes
+from dobles import (ClaveOpaca, ClaveOpacaU, EnteroTorcido, ErrorRaro, FinPropio, Float64Torcido, LargoTorcido,
+                    Nombre, NombreU, RealTorcido, Rompe, SubEntero, SubLargo, SubReal, no_internado)
 from oraculo import DEFECTOS, FUNCIONES, PARAMETROS, coincide, desenlace, enlazar, esperado, fallo_de_enlace
 
 SEMILLA = int(os.environ.get("RM_SEMILLA", "20171016"))
@@ -70,14 +71,6 @@ INF = float("inf")
 # ---------------------------------------------------------------------------
 # Operands with odd behaviour
 # ---------------------------------------------------------------------------
-
-
-class ErrorRaro(Exception):
-    """What the odd operands raise."""
-
-
-class FinPropio(StopIteration):
-    """A subclass of StopIteration: ends a loop as StopIteration does."""
 
 
 class Viejo:
@@ -182,77 +175,12 @@ RARO_LANZA = Raro("lanza", 1.0, dict((op, "lanza") for op in OPERACIONES))
 RESPUESTAS["raro"] = lambda yo: RARO_LANZA
 
 
-def _operacion_torcida(base, op):
-    metodo = getattr(base, "__%s__" % op)
-
-    def operacion(self, *otros):
-        r = metodo(self, *otros)
-        # The answer is the subclass again whenever it is of the base type.
-        if type(r) is base:
-            try:
-                return type(self)(r)
-            except OverflowError:
-                return r
-        return r
-
-    return operacion
-
-
-def _clase_torcida(base, nombre):
-    """A subclass of a number type whose arithmetic answers with the
-    subclass: a route that took it for its base type would give the base
-    type instead."""
-    atributos = {"__repr__": lambda self: "%s(%s)" % (nombre, base.__repr__(self))}
-    for op in ("add", "radd", "sub", "rsub", "mul", "rmul", "div", "rdiv", "truediv", "rtruediv", "pow",
-               "rpow", "neg"):
-        if hasattr(base, "__%s__" % op):
-            atributos["__%s__" % op] = _operacion_torcida(base, op)
-    return type(nombre, (base,), atributos)
-
-
-RealTorcido = _clase_torcida(float, "RealTorcido")
-EnteroTorcido = _clase_torcida(int, "EnteroTorcido")
-LargoTorcido = _clase_torcida(long, "LargoTorcido")
-Float64Torcido = _clase_torcida(numpy.float64, "Float64Torcido")
-SubReal = type("SubReal", (float,), {"__repr__": lambda self: "SubReal(%r)" % float(self)})
-SubEntero = type("SubEntero", (int,), {"__repr__": lambda self: "SubEntero(%d)" % int(self)})
-SubLargo = type("SubLargo", (long,), {"__repr__": lambda self: "SubLargo(%d)" % long(self)})
-
-
 class Lista(list):
     """A list subclass: walked through its iterator, not by index."""
 
 
 class Tupla(tuple):
     """A tuple subclass."""
-
-
-class Rompe(object):
-    """An iterable whose every iterator yields ``elementos[:k]`` and then
-    raises ``error()`` (StopIteration subclasses end it quietly)."""
-
-    def __init__(self, elementos, k, error):
-        self.elementos, self.k, self.error = elementos, k, error
-
-    def __iter__(self):
-        return _IteradorRompe(self)
-
-    def __repr__(self):
-        return "Rompe(%r, %d, %r)" % (self.elementos, self.k, self.error)
-
-
-class _IteradorRompe(object):
-    def __init__(self, fuente):
-        self.fuente, self.n = fuente, 0
-
-    def __iter__(self):
-        return self
-
-    def next(self):
-        if self.n >= self.fuente.k or self.n >= len(self.fuente.elementos):
-            raise self.fuente.error()
-        self.n += 1
-        return self.fuente.elementos[self.n - 1]
 
 
 class Fresco(object):
@@ -264,14 +192,6 @@ class Fresco(object):
 
     def __repr__(self):
         return "Fresco(%s)" % self.descripcion
-
-
-class Nombre(str):
-    """A keyword of a subclass of str."""
-
-
-class NombreU(unicode):
-    """A keyword of a subclass of unicode."""
 
 
 def materializar(x):
@@ -490,7 +410,7 @@ def forma_de_clave(r, nombre):
     if k < 0.5:
         return nombre
     if k < 0.6:
-        return "".join(list(nombre))  # equal, not the interned object
+        return no_internado(nombre)
     if k < 0.7:
         return unicode(nombre)
     if k < 0.78:
@@ -810,12 +730,11 @@ def test_modulo_y_referencia_coinciden():
 
 CODIGO_SUBCLASE_PRIMERO = r"""
 import numpy, referencia, rentabilidadMedidas
-import test_adversario as t
+from dobles import Float64Torcido, RealTorcido, SubReal
 from oraculo import desenlace
-casos = [("formulaVan", (t.RealTorcido(1000.0), t.SubReal(150.0), t.RealTorcido(0.02), 10.0,
-                         t.SubReal(0.05), 6)),
+casos = [("formulaVan", (RealTorcido(1000.0), SubReal(150.0), RealTorcido(0.02), 10.0, SubReal(0.05), 6)),
          ("formulaVan", (1000.0, 150.0, 0.02, 10.0, numpy.float64(0.05), 6)),
-         ("tir", ([600, 400], t.Float64Torcido(150.0), 0.02, [10, 5], [10, 5])),
+         ("tir", ([600, 400], Float64Torcido(150.0), 0.02, [10, 5], [10, 5])),
          ("tir", ([600, 400], 150, 0.02, [10, 5], [10, 5]))]
 for funcion, args in casos:
     obtenido = desenlace(getattr(rentabilidadMedidas, funcion), args)
@@ -829,12 +748,7 @@ def test_subclase_de_float_antes_que_float64():
     subclass of float, not NumPy's float64: the subclasses still take the
     generic route, and float64 values met afterwards give the reference's
     results too."""
-    entorno = dict(os.environ)
-    entorno["PYTHONPATH"] = os.pathsep.join([os.path.dirname(os.path.abspath(__file__))]
-                                            + [p for p in [os.environ.get("PYTHONPATH")] if p])
-    p = subprocess.Popen([sys.executable, "-c", CODIGO_SUBCLASE_PRIMERO], env=entorno,
-                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    out, err = p.communicate()
-    assert p.returncode == 0, err
+    rc, out, err = variantes.correr(CODIGO_SUBCLASE_PRIMERO)
+    assert rc == 0, err
     assert [ast.literal_eval(l) for l in out.splitlines()] == [
         ("formulaVan", True, "ok"), ("formulaVan", True, "ok"), ("tir", True, "ok"), ("tir", True, "ok")]

@@ -9,7 +9,8 @@ import pytest
 
 import referencia
 import rentabilidadMedidas
-from dobles import ClaveOpaca, ClaveOpacaU
+import variantes
+from dobles import ClaveOpaca, ClaveOpacaU, Nombre, NombreU, no_internado
 from oraculo import ARCHIVO, DEFECTOS, LINEA_ENLACE, PARAMETROS, clave, enlazar, entradas, fn, sin_fugas
 
 FUNCIONES = sorted(PARAMETROS)
@@ -27,19 +28,6 @@ def inesperado(nombre, clave_):
 
 def no_cadena(nombre):
     return "%s() keywords must be strings" % nombre
-
-
-class Nombre(str):
-    """A keyword of a subclass of str."""
-
-
-class NombreU(unicode):
-    """A keyword of a subclass of unicode."""
-
-
-def no_internado(texto):
-    """An equal byte string that is not the interned name object."""
-    return "".join(list(texto))
 
 
 # ---------------------------------------------------------------------------
@@ -119,8 +107,6 @@ def test_clave_unicode_sin_forma_ascii():
     """An unexpected unicode keyword that has no form in the default encoding
     fails with a TypeError at the definition's line, without a crash and
     without keeping references; run apart, so that a crash shows as such."""
-    import test_modulo
-
     codigo = (
         "import sys\n"
         "import oraculo, rentabilidadMedidas\n"
@@ -141,7 +127,7 @@ def test_clave_unicode_sin_forma_ascii():
         "    oraculo.sin_fugas(lambda: f(*args, **kwds))\n"
         "print repr(salida)\n"
     )
-    assert test_modulo.salida(*test_modulo.correr(codigo)) == [
+    assert variantes.salida(*variantes.correr(codigo)) == [
         ("formulaVan", "TypeError", [(fn("formulaVan"), 10)]),
         ("formulaVan", "TypeError", [(fn("formulaVan"), 10)]),
         ("funcionTirAproximacion", "TypeError", [(fn("funcionTirAproximacion"), 38)]),

@@ -20,7 +20,7 @@ import pytest
 
 import referencia
 import rentabilidadMedidas
-import test_adversario as adversario
+from dobles import ErrorRaro, Rompe
 from oraculo import desenlace, enlazar, fn
 
 EJEMPLO = ([600, 400], 150, 0.02, [10, 5], [10, 5])
@@ -249,7 +249,7 @@ CASOS_HILOS = [
     ("tir", ([600, 400], Lento(150), Lento(0.02), [10, 5], [10, 5]), None),
     ("tir", ([600, 400], 0, 0.02, [10, 5], [10, 5]), None),
     ("tir", (), None),
-    ("tir", ([1], 2, 0.0, [1], adversario.Rompe([1, 2], 1, lambda: adversario.ErrorRaro("vida"))), None),
+    ("tir", ([1], 2, 0.0, [1], Rompe([1, 2], 1, lambda: ErrorRaro("vida"))), None),
     ("tir", ([1], 2, 0.0, [1], [0]), None),
     ("tir", ([1], 2, 0.0, ["a", "b"], [3]), None),
     ("tir", ([600, 400], 150, None, [10, 5], [10, 5]), None),

@@ -7,12 +7,9 @@ Whatever concerns the import itself runs in a new interpreter of the running
 kind; the build with the test hooks lets the version check read another
 version string."""
 import __builtin__
-import ast
 import os
 import re
 import shutil
-import subprocess
-import sys
 import textwrap
 import types
 
@@ -22,6 +19,7 @@ import pytest
 import rentabilidadMedidas
 import variantes
 from oraculo import MODULO, fn
+from variantes import correr, salida
 
 AQUI = os.path.dirname(os.path.abspath(__file__))
 INIT = "init " + MODULO
@@ -29,27 +27,6 @@ INIT = "init " + MODULO
 # initialisation stopped before NumPy was imported.
 ATRIBUTOS_DEL_ANFITRION = ["__doc__", "__name__", "__package__"]
 ATRIBUTOS_TRAS_UN_FALLO = sorted(ATRIBUTOS_DEL_ANFITRION + ["__builtins__"])
-
-
-def correr(codigo, args=(), rutas=()):
-    """Runs ``codigo`` in a new interpreter of the running kind, with the
-    module that this process imports (the installed one, or the build that
-    the coverage or sanitizer run puts on PYTHONPATH) and these helpers
-    importable; returns (exit status, stdout, stderr)."""
-    entorno = dict(os.environ)
-    heredada = [os.environ["PYTHONPATH"]] if os.environ.get("PYTHONPATH") else []
-    entorno["PYTHONPATH"] = os.pathsep.join(list(rutas) + [AQUI] + heredada)
-    entorno.pop("RM_VERSION_PRUEBA", None)
-    p = subprocess.Popen([sys.executable] + list(args) + ["-c", codigo], env=entorno, cwd=AQUI,
-                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    out, err = p.communicate()
-    return p.returncode, out, err
-
-
-def salida(rc, out, err):
-    """The value that the code printed last, as a repr of literals."""
-    assert rc == 0, err
-    return ast.literal_eval(out.strip().splitlines()[-1])
 
 
 def aviso(version):

@@ -5,14 +5,15 @@ limit included), testing truth, walking a loop and ending it, and unpacking
 a result into two names."""
 import __builtin__
 import functools
-import os
 import sys
 
 import numpy
 import pytest
 
 import rentabilidadMedidas as rm
-from dobles import RECURSION, Guion, Lanza, Lector, NumpyFalso, en_el_limite, fallo_al_limite, rebajar_limite
+import variantes
+from dobles import (RECURSION, FinPropio, Guion, Lanza, Lector, NumpyFalso, en_el_limite, fallo_al_limite,
+                    rebajar_limite)
 from oraculo import PARAMETROS, entradas, fn, sin_fugas
 
 FTA = fn("funcionTirAproximacion")
@@ -27,10 +28,6 @@ def fallo(llamada):
     except:  # noqa: E722 - an old-style instance is no Exception
         return sys.exc_info()
     pytest.fail("the call did not fail")
-
-
-class FinPropio(StopIteration):
-    """A StopIteration of one's own."""
 
 
 class Antigua:
@@ -577,10 +574,7 @@ def test_la_prueba_de_subclase_que_falla_se_informa_y_no_casa():
     """The failing subclass test is reported as unraisable and counts as no
     match: the loop fails with the iterator's own error.  (In a process of
     its own: a recursion limit of 1 upsets the test runner.)"""
-    import subprocess
-    p = subprocess.Popen([sys.executable, "-c", SUBCLASE_QUE_FALLA], cwd=os.path.dirname(__file__) or ".",
-                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    out, err = p.communicate()
-    assert p.returncode == 0, err
+    rc, out, err = variantes.correr(SUBCLASE_QUE_FALLA)
+    assert rc == 0, err
     assert out.strip() == "True %r" % ([(FTA, 52)],)
     assert "RuntimeError: 'maximum recursion depth exceeded in __subclasscheck__'" in err
