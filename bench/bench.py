@@ -42,8 +42,6 @@ COTA = os.path.join(RAIZ, "build", "bench")
 TANDA = 0.3  # seconds per timed batch
 REPETICIONES = 9  # timed batches per implementation and case
 
-NOMBRES_VAN = ("inversionInicial", "ahorroEconomicoAnual", "tasaIncrementoPrecioEnergia",
-               "costesMantenimientoAnual", "tasaRetornoInversion", "vidaUtil")
 
 
 # --------------------------------------------------------------------------
@@ -105,18 +103,13 @@ def medir(timers, repeticiones, tanda):
 # Results
 
 
-def resultado(funcion, args=(), kwds=None):
-    """The outcome of a call as the tests compare it: type and bits of the
-    result, or type and message of the exception."""
-    return _apoyo().resultado(funcion, *args, **(kwds or {}))
-
-
-def _apoyo():
-    """The tests' helpers (tests/apoyo.py), loaded by path."""
-    import imp
-    if "apoyo" not in sys.modules:
-        imp.load_source("apoyo", os.path.join(RAIZ, "tests", "apoyo.py"))
-    return sys.modules["apoyo"]
+def oraculo():
+    """The tests' oracle (tests/oraculo.py): the outcome of a call as the
+    tests compare it, and the reference's parameters."""
+    if os.path.join(RAIZ, "tests") not in sys.path:
+        sys.path.insert(0, os.path.join(RAIZ, "tests"))
+    import oraculo as o
+    return o
 
 
 def evaluaciones(referencia, funcion, args, kwds):
@@ -180,7 +173,7 @@ def casos(numpy):
         # first pass walks about 1500 rates.
         Caso("tir_high_rate", "tir rate near 150", "tir", ([600, 400], 227000, 0.02, [10, 5], [10, 5])),
         Caso("binding_keywords", "binding: 6 keywords, vidaUtil 0", "formulaVan",
-             kwds=dict(zip(NOMBRES_VAN, vidaCero)), suelo=True),
+             kwds=dict(zip(oraculo().PARAMETROS["formulaVan"], vidaCero)), suelo=True),
         Caso("binding_positional", "binding: 6 positional, vidaUtil 0", "formulaVan", vidaCero, suelo=True),
     ]
 
@@ -339,13 +332,14 @@ def main(argv=None):
     except ImportError:
         sys.exit("cotaVan is not built in %s: run bash scripts/bench.sh" % opciones.cota)
 
+    desenlace = oraculo().desenlace
     filas = []
     notas = []
     diferencias = False
     for caso in casos(numpy):
         f_mod = getattr(modulo, caso.funcion)
         f_ref = getattr(referencia, caso.funcion)
-        igual = resultado(f_mod, caso.args, caso.kwds) == resultado(f_ref, caso.args, caso.kwds)
+        igual = desenlace(f_mod, caso.args, caso.kwds) == desenlace(f_ref, caso.args, caso.kwds)
         timers = [temporizador(f_mod, caso.args, caso.kwds), temporizador(f_ref, caso.args, caso.kwds)]
         igual_cota = None
         if caso.cota:

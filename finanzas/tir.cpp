@@ -120,7 +120,9 @@ Estrechado estrechar(const Totales& t, PyObject* a, PyObject* b, PyObject* step,
     if (!hay) return Estrechado::ninguna;
     Ref fin = sumar(b, step);
     if (!fin) return Estrechado::falloPasada;
-    if (!desempaquetar(pasada(t, a, fin.get(), step), tasaA, tasaB)) return Estrechado::falloPasada;
+    Ref repetida = pasada(t, a, fin.get(), step);
+    fin.reset();
+    if (!desempaquetar(std::move(repetida), tasaA, tasaB)) return Estrechado::falloPasada;
     hay = hayHorquilla(tasaA.get(), tasaB.get());
     if (hay < 0) return Estrechado::falloPrueba;
     return hay ? Estrechado::horquilla : Estrechado::extremo;

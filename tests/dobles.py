@@ -1,17 +1,15 @@
 # -*- coding: utf-8 -*-
-"""Stand-ins used by the tests of the search and of the internal rate of
-return: callables that answer from a script and write down how they were
-called, a replacement for the numpy package whose ``arange`` hands back any
-object, iterators that raise at a chosen read, numbers that write down every
-operation made on them, and the means to make one of the module's calls meet
-the interpreter's recursion limit."""
+"""The tests' stand-ins: callables that answer from a script and write down
+how they were called, a replacement for the numpy package whose ``arange``
+hands back any object, iterators that raise at a chosen read, numbers that
+write down every operation made on them (and, some, their own release),
+subclasses of the number types whose arithmetic answers with the subclass,
+the means to make one of the module's calls meet the interpreter's
+recursion limit, and keywords of every string kind."""
+import operator
 import sys
 
-# The keywords of every call of formulaVan and of funcionTirAproximacion.
-SEIS = frozenset(("inversionInicial", "ahorroEconomicoAnual", "tasaIncrementoPrecioEnergia",
-                  "costesMantenimientoAnual", "tasaRetornoInversion", "vidaUtil"))
-OCHO = frozenset(("inversionInicial", "ahorroEconomicoAnual", "tasaIncrementoPrecioEnergia",
-                  "costesMantenimientoAnual", "vidaUtil", "tasaInicial", "tasaFinal", "step"))
+import numpy
 
 RECURSION = "maximum recursion depth exceeded while calling a Python object"
 
@@ -41,6 +39,14 @@ class Guion(object):
         """Forgets the calls: the script starts again."""
         del self.llamadas[:]
         return self
+
+
+class GuionSinMemoria(Guion):
+    """A Guion that keeps only the number of its calls, not what they
+    passed: nothing that a call passed outlives it on the Guion's account."""
+
+    def __call__(self, *args, **kwds):
+        return Guion.__call__(self)
 
 
 class Espia(object):
@@ -164,6 +170,222 @@ class Simbolo(object):
         return self.menor
 
 
+class Diario(list):
+    """The log that Anotado numbers write into, and the names of the new
+    ones: t1, t2, ... in the order they are made."""
+
+    def __init__(self):
+        list.__init__(self)
+        self.hechos = 0
+
+    def nombre_nuevo(self):
+        self.hechos += 1
+        return "t%d" % self.hechos
+
+
+class Anotado(object):
+    """A number that writes into its Diario every operation made on it, and
+    its own release.  An arithmetic operation or a float conversion gives a
+    new Anotado, written ``tN = a + b`` when it is made; a comparison is
+    written ``a > b``, an int conversion ``int(a)``, and the release of an
+    Anotado ``del a``.  Each one carries the value that the same operations
+    give on plain numbers (divisions true), so that comparisons, int() and
+    float() answer as they would; it holds nothing else, so that it is
+    released as soon as its last reference goes."""
+
+    def __init__(self, nombre, valor, diario):
+        self.nombre = nombre
+        self.valor = valor
+        self.diario = diario
+
+    def __repr__(self):
+        return self.nombre
+
+    def __del__(self):
+        self.diario.append("del %s" % self.nombre)
+
+    def _nuevo(self, texto, valor, clase=None):
+        nuevo = (clase or Anotado)(self.diario.nombre_nuevo(), valor, self.diario)
+        self.diario.append("%s = %s" % (nuevo.nombre, texto))
+        return nuevo
+
+    def __neg__(self):
+        return self._nuevo("-%r" % (self,), -self.valor)
+
+    def __int__(self):
+        self.diario.append("int(%r)" % (self,))
+        return int(self.valor)
+
+    def __float__(self):
+        # A subclass of float, which float() hands on as it is.
+        return self._nuevo("float(%r)" % (self,), float(self.valor), RealAnotado)
+
+    __hash__ = object.__hash__
+
+
+def _valor(x):
+    return x.valor if isinstance(x, Anotado) else x
+
+
+def _aritmetica(signo, operacion):
+    def directa(self, otro):
+        return self._nuevo("%r %s %r" % (self, signo, otro), operacion(self.valor, _valor(otro)))
+
+    def reflejada(self, otro):
+        return self._nuevo("%r %s %r" % (otro, signo, self), operacion(_valor(otro), self.valor))
+
+    return directa, reflejada
+
+
+def _comparacion(signo, operacion):
+    def comparar(self, otro):
+        self.diario.append("%r %s %r" % (self, signo, otro))
+        return operacion(self.valor, _valor(otro))
+
+    return comparar
+
+
+for _nombres, _signo, _operacion in ((("add",), "+", operator.add), (("sub",), "-", operator.sub),
+                                     (("mul",), "*", operator.mul), (("div", "truediv"), "/", operator.truediv),
+                                     (("pow",), "**", operator.pow)):
+    for _nombre in _nombres:
+        _directa, _reflejada = _aritmetica(_signo, _operacion)
+        setattr(Anotado, "__%s__" % _nombre, _directa)
+        setattr(Anotado, "__r%s__" % _nombre, _reflejada)
+for _nombre, _signo, _operacion in (("gt", ">", operator.gt), ("lt", "<", operator.lt), ("ge", ">=", operator.ge),
+                                    ("le", "<=", operator.le), ("eq", "==", operator.eq), ("ne", "!=", operator.ne)):
+    setattr(Anotado, "__%s__" % _nombre, _comparacion(_signo, _operacion))
+
+
+class RealAnotado(Anotado, float):
+    """The Anotado that float() of an Anotado gives: a subclass of float."""
+
+    def __new__(cls, nombre, valor, diario):
+        return float.__new__(cls, valor)
+
+    def __init__(self, *args):
+        # float(x) initialises again what x.__float__ returned, with x alone.
+        if len(args) == 3:
+            Anotado.__init__(self, *args)
+
+
+class NumpyAnotado(object):
+    """Stands in for the numpy package: every read of ``arange`` gives a new
+    callable, whose release is written into the Diario as ``del arange``;
+    calling it writes ``arange(...)`` and hands back NumPy's own rates in a
+    list that writes ``iter(tasas)`` when it is walked and ``del tasas``
+    when it is released."""
+
+    def __init__(self, diario):
+        self.diario = diario
+
+    @property
+    def arange(self):
+        return _ArangeAnotado(self.diario)
+
+
+class _ArangeAnotado(object):
+    def __init__(self, diario):
+        self.diario = diario
+
+    def __call__(self, *args):
+        self.diario.append("arange%r" % (args,))
+        return _TasasAnotadas(numpy.arange(*args), self.diario)
+
+    def __del__(self):
+        self.diario.append("del arange")
+
+
+class _TasasAnotadas(list):
+    def __init__(self, tasas, diario):
+        list.__init__(self, tasas)
+        self.diario = diario
+
+    def __iter__(self):
+        self.diario.append("iter(tasas)")
+        return list.__iter__(self)
+
+    def __del__(self):
+        self.diario.append("del tasas")
+
+
+class ErrorRaro(Exception):
+    """What the odd operands raise."""
+
+
+class FinPropio(StopIteration):
+    """A subclass of StopIteration: ends a loop as StopIteration does."""
+
+
+class Rompe(object):
+    """An iterable whose every iterator yields ``elementos[:k]`` and then
+    raises ``error()`` (StopIteration subclasses end it quietly)."""
+
+    def __init__(self, elementos, k, error):
+        self.elementos, self.k, self.error = elementos, k, error
+
+    def __iter__(self):
+        return _IteradorRompe(self)
+
+    def __repr__(self):
+        return "Rompe(%r, %d, %r)" % (self.elementos, self.k, self.error)
+
+
+class _IteradorRompe(object):
+    def __init__(self, fuente):
+        self.fuente, self.n = fuente, 0
+
+    def __iter__(self):
+        return self
+
+    def next(self):
+        if self.n >= self.fuente.k or self.n >= len(self.fuente.elementos):
+            raise self.fuente.error()
+        self.n += 1
+        return self.fuente.elementos[self.n - 1]
+
+
+# Subclasses of the number types: plain ones, and ones whose arithmetic
+# answers with the subclass.
+
+
+def _operacion_torcida(base, op):
+    metodo = getattr(base, "__%s__" % op)
+
+    def operacion(self, *otros):
+        r = metodo(self, *otros)
+        # The answer is the subclass again whenever it is of the base type.
+        if type(r) is base:
+            try:
+                return type(self)(r)
+            except OverflowError:
+                return r
+        return r
+
+    return operacion
+
+
+def _clase_torcida(base, nombre):
+    """A subclass of a number type whose arithmetic answers with the
+    subclass: a route that took it for its base type would give the base
+    type instead."""
+    atributos = {"__repr__": lambda self: "%s(%s)" % (nombre, base.__repr__(self))}
+    for op in ("add", "radd", "sub", "rsub", "mul", "rmul", "div", "rdiv", "truediv", "rtruediv", "pow",
+               "rpow", "neg"):
+        if hasattr(base, "__%s__" % op):
+            atributos["__%s__" % op] = _operacion_torcida(base, op)
+    return type(nombre, (base,), atributos)
+
+
+RealTorcido = _clase_torcida(float, "RealTorcido")
+EnteroTorcido = _clase_torcida(int, "EnteroTorcido")
+LargoTorcido = _clase_torcida(long, "LargoTorcido")
+Float64Torcido = _clase_torcida(numpy.float64, "Float64Torcido")
+SubReal = type("SubReal", (float,), {"__repr__": lambda self: "SubReal(%r)" % float(self)})
+SubEntero = type("SubEntero", (int,), {"__repr__": lambda self: "SubEntero(%d)" % int(self)})
+SubLargo = type("SubLargo", (long,), {"__repr__": lambda self: "SubLargo(%d)" % long(self)})
+
+
 # The recursion limit.  A call of the module meets it in one of two ways:
 # from the deepest Python frame that the limit lets in (``en_el_limite``), or
 # after a stand-in that the module has just called lowered the limit below
@@ -228,6 +450,21 @@ def en_el_limite(funcion, **kwds):
         funcion(**kwds)
 
     return bajar()
+
+
+# Keywords.
+
+class Nombre(str):
+    """A keyword of a subclass of str."""
+
+
+class NombreU(unicode):
+    """A keyword of a subclass of unicode."""
+
+
+def no_internado(texto):
+    """An equal byte string that is not the interned name object."""
+    return "".join(list(texto))
 
 
 class _SinBusquedaPorNombre(object):

@@ -20,7 +20,7 @@ exception (class and message), and the module's traceback entries must be
 those of the reference's frames, translated to the module's source lines.
 The reference is a Python function, so its own binding messages differ: a set
 that does not bind is checked against the message and entry that the binding
-rules give, worked out here.  Around every call of the module the reference
+rules give (tests/oraculo.py works them out).  Around every call of the module the reference
 counts of the caller's objects must change as the reference's calls change
 them, and no exception may be left pending after a result.  One more test
 does the same, in a new process, for float subclasses met before any NumPy
@@ -42,16 +42,12 @@ Environment:
 """
 import ast
 import collections
-import ctypes
 import gc
 import operator
 import os
 import random
-import re
-import subprocess
 import sys
 import time
-import traceback
 import types
 import warnings
 
@@ -59,42 +55,22 @@ import numpy
 
 import referencia
 import rentabilidadMedidas
-from apoyo import entradas, fn
-from dobles import ClaveOpaca, ClaveOpacaU
+import variantes
+from dobles import (ClaveOpaca, ClaveOpacaU, EnteroTorcido, ErrorRaro, FinPropio, Float64Torcido, LargoTorcido,
+                    Nombre, NombreU, RealTorcido, Rompe, SubEntero, SubLargo, SubReal, no_internado)
+from oraculo import DEFECTOS, FUNCIONES, PARAMETROS, coincide, desenlace, enlazar, esperado, fallo_de_enlace
 
 SEMILLA = int(os.environ.get("RM_SEMILLA", "20171016"))
 SOAK = int(os.environ.get("RM_SOAK", "0"))
 DESDE = int(os.environ.get("RM_DESDE", "0"))
 SEGUNDOS = float(os.environ.get("RM_ADVERSARIO_SEGUNDOS", "60"))
 
-PARAMETROS = collections.OrderedDict([
-    ("formulaVan", ("inversionInicial", "ahorroEconomicoAnual", "tasaIncrementoPrecioEnergia",
-                    "costesMantenimientoAnual", "tasaRetornoInversion", "vidaUtil")),
-    ("funcionTirAproximacion", ("inversionInicial", "ahorroEconomicoAnual", "tasaIncrementoPrecioEnergia",
-                                "costesMantenimientoAnual", "vidaUtil", "tasaInicial", "tasaFinal", "step")),
-    ("tir", ("arrayInversionInicial", "ahorroEconomicoAnual", "tasaIncrementoPrecioEnergia",
-             "arrayCostesMantenimientoAnual", "arrayVidaUtil")),
-])
-LINEA_DEFINICION = {"formulaVan": 10, "funcionTirAproximacion": 38, "tir": 77}
-DEFECTOS = {
-    "formulaVan": (0.0,) * 6,
-    "funcionTirAproximacion": (0.0,) * 6 + (1.0, 0.1),
-    "tir": ([], 0.0, 0.0, [], []),
-}
 NAN = float("nan")
 INF = float("inf")
 
 # ---------------------------------------------------------------------------
 # Operands with odd behaviour
 # ---------------------------------------------------------------------------
-
-
-class ErrorRaro(Exception):
-    """What the odd operands raise."""
-
-
-class FinPropio(StopIteration):
-    """A subclass of StopIteration: ends a loop as StopIteration does."""
 
 
 class Viejo:
@@ -199,77 +175,12 @@ RARO_LANZA = Raro("lanza", 1.0, dict((op, "lanza") for op in OPERACIONES))
 RESPUESTAS["raro"] = lambda yo: RARO_LANZA
 
 
-def _operacion_torcida(base, op):
-    metodo = getattr(base, "__%s__" % op)
-
-    def operacion(self, *otros):
-        r = metodo(self, *otros)
-        # The answer is the subclass again whenever it is of the base type.
-        if type(r) is base:
-            try:
-                return type(self)(r)
-            except OverflowError:
-                return r
-        return r
-
-    return operacion
-
-
-def _clase_torcida(base, nombre):
-    """A subclass of a number type whose arithmetic answers with the
-    subclass: a route that took it for its base type would give the base
-    type instead."""
-    atributos = {"__repr__": lambda self: "%s(%s)" % (nombre, base.__repr__(self))}
-    for op in ("add", "radd", "sub", "rsub", "mul", "rmul", "div", "rdiv", "truediv", "rtruediv", "pow",
-               "rpow", "neg"):
-        if hasattr(base, "__%s__" % op):
-            atributos["__%s__" % op] = _operacion_torcida(base, op)
-    return type(nombre, (base,), atributos)
-
-
-RealTorcido = _clase_torcida(float, "RealTorcido")
-EnteroTorcido = _clase_torcida(int, "EnteroTorcido")
-LargoTorcido = _clase_torcida(long, "LargoTorcido")
-Float64Torcido = _clase_torcida(numpy.float64, "Float64Torcido")
-SubReal = type("SubReal", (float,), {"__repr__": lambda self: "SubReal(%r)" % float(self)})
-SubEntero = type("SubEntero", (int,), {"__repr__": lambda self: "SubEntero(%d)" % int(self)})
-SubLargo = type("SubLargo", (long,), {"__repr__": lambda self: "SubLargo(%d)" % long(self)})
-
-
 class Lista(list):
     """A list subclass: walked through its iterator, not by index."""
 
 
 class Tupla(tuple):
     """A tuple subclass."""
-
-
-class Rompe(object):
-    """An iterable whose every iterator yields ``elementos[:k]`` and then
-    raises ``error()`` (StopIteration subclasses end it quietly)."""
-
-    def __init__(self, elementos, k, error):
-        self.elementos, self.k, self.error = elementos, k, error
-
-    def __iter__(self):
-        return _IteradorRompe(self)
-
-    def __repr__(self):
-        return "Rompe(%r, %d, %r)" % (self.elementos, self.k, self.error)
-
-
-class _IteradorRompe(object):
-    def __init__(self, fuente):
-        self.fuente, self.n = fuente, 0
-
-    def __iter__(self):
-        return self
-
-    def next(self):
-        if self.n >= self.fuente.k or self.n >= len(self.fuente.elementos):
-            raise self.fuente.error()
-        self.n += 1
-        return self.fuente.elementos[self.n - 1]
 
 
 class Fresco(object):
@@ -281,14 +192,6 @@ class Fresco(object):
 
     def __repr__(self):
         return "Fresco(%s)" % self.descripcion
-
-
-class Nombre(str):
-    """A keyword of a subclass of str."""
-
-
-class NombreU(unicode):
-    """A keyword of a subclass of unicode."""
 
 
 def materializar(x):
@@ -507,7 +410,7 @@ def forma_de_clave(r, nombre):
     if k < 0.5:
         return nombre
     if k < 0.6:
-        return "".join(list(nombre))  # equal, not the interned object
+        return no_internado(nombre)
     if k < 0.7:
         return unicode(nombre)
     if k < 0.78:
@@ -548,69 +451,6 @@ def argumentos(funcion, r):
     elif k < 0.13:
         kwds[r.choice(CLAVES_NO_TEXTO)] = cualquiera(r)
     return args, kwds
-
-
-# ---------------------------------------------------------------------------
-# Binding, as the module's rules give it
-# ---------------------------------------------------------------------------
-
-
-def _texto_de_clave(clave):
-    """The key as a message shows it, or None for a unicode key that has no
-    form in the default encoding (its wording is the module's choice)."""
-    if isinstance(clave, str):
-        return "".join([clave])
-    try:
-        return u"".join([clave]).encode(sys.getdefaultencoding())
-    except UnicodeError:
-        return None
-
-
-def _campo(texto, limite=None):
-    """A byte string as %s puts it into a message: up to its first NUL, and
-    at most ``limite`` bytes."""
-    texto = texto.split("\0")[0]
-    return texto[:limite] if limite else texto
-
-
-def enlazar(funcion, args, kwds):
-    """('ok', {name: value}) for the parameters that the call binds, or
-    ('error', exact message, or a prefix when the wording is free)."""
-    nombres = PARAMETROS[funcion]
-    n, m = len(nombres), len(args)
-    if m > n:
-        return ("error", "%s() takes at most %d positional argument%s (%d given)"
-                % (funcion, n, "" if n == 1 else "s", m), True)
-    valores = dict(zip(nombres, args))
-    if kwds is None:
-        return ("ok", valores)
-    restantes = len(kwds)
-    for j in range(m, n):
-        if restantes <= 0:
-            break
-        if nombres[j] in kwds:
-            valores[nombres[j]] = kwds[nombres[j]]
-            restantes -= 1
-    if restantes <= 0:
-        return ("ok", valores)
-    for clave, valor in kwds.items():
-        if isinstance(clave, str):
-            contenido = "".join([clave])
-        elif isinstance(clave, unicode):
-            contenido = u"".join([clave])
-        else:
-            return ("error", "%s() keywords must be strings" % funcion, True)
-        posteriores = [nombre for nombre in nombres[m:] if nombre == contenido]
-        if posteriores:
-            valores[posteriores[0]] = valor
-            continue
-        texto = _texto_de_clave(clave)
-        if contenido in nombres[:m]:
-            return ("error", "%s() got multiple values for keyword argument '%s'" % (funcion, _campo(texto)), True)
-        if texto is None:
-            return ("error", "%s() got an unexpected keyword argument " % funcion, False)
-        return ("error", "%s() got an unexpected keyword argument '%s'" % (funcion, _campo(texto, 200)), True)
-    return ("ok", valores)
 
 
 # ---------------------------------------------------------------------------
@@ -723,165 +563,6 @@ def seguro(funcion, valores):
 
 
 # ---------------------------------------------------------------------------
-# Outcomes
-# ---------------------------------------------------------------------------
-
-_DIRECCION = re.compile(r"0x[0-9a-fA-F]+")
-
-
-def clave(x):
-    """What two results must share: the type and the value, floats by their
-    bits and NaNs by type; made of texts and types only, so that it holds no
-    reference to the objects compared."""
-    if isinstance(x, float):
-        return (type(x), "nan" if x != x else float.hex(x))
-    if isinstance(x, complex):
-        return (type(x), clave(x.real), clave(x.imag))
-    if isinstance(x, numpy.ndarray):
-        return (type(x), x.dtype.str, x.shape, tuple(clave(e) for e in x.ravel()))
-    if isinstance(x, numpy.floating):
-        return (type(x), repr(x), "nan" if x != x else float.hex(float(x)))
-    if isinstance(x, (tuple, list)):
-        return (type(x),) + tuple(clave(e) for e in x)
-    if isinstance(x, (Raro, RaroViejo)):
-        return ("raro", repr(x))
-    return (type(x), _DIRECCION.sub("0x?", repr(x)))
-
-
-def mensaje(e):
-    try:
-        texto = str(e)
-    except Exception:  # noqa: BLE001 - a message with no byte-string form
-        texto = repr(getattr(e, "args", e))
-    return _DIRECCION.sub("0x?", texto)
-
-
-_PyErr_Occurred = ctypes.pythonapi.PyErr_Occurred
-_PyErr_Occurred.restype = ctypes.c_void_p
-_PyErr_Occurred.argtypes = []
-
-
-def _pendiente():
-    """Whether an exception is pending in the interpreter's thread state."""
-    try:
-        return bool(_PyErr_Occurred())
-    except BaseException:  # noqa: BLE001 - ctypes raises a pending exception itself
-        return True
-
-
-def llamar(f, args, kwds, entradas_de):
-    """The outcome of one call: ('ok', key) or ('error', class, message,
-    traceback entries), with nothing of the call left alive."""
-    try:
-        if kwds is None:
-            resultado = f(*args)
-        else:
-            resultado = f(*args, **kwds)
-        if _pendiente():
-            return ("pendiente", clave(resultado))
-        return ("ok", clave(resultado))
-    except:  # noqa: E722 - old-style instances are raised too
-        tipo, valor, tb = sys.exc_info()
-        try:
-            clase = valor.__class__ if valor is not None else tipo
-            return ("error", clase, mensaje(valor), entradas_de(tb))
-        finally:
-            del tb, valor
-            sys.exc_clear()
-
-
-def entradas_modulo(tb):
-    return entradas(tb)
-
-
-def _mapa_de_referencia():
-    """For each line of the reference's three functions, the module's line
-    of the same statement.  A statement's lines run from its first line to
-    the first line of the next statement."""
-    fuente = referencia.__file__.replace(".pyc", ".py")
-    with open(fuente) as f:
-        texto = f.read()
-    lineas = texto.splitlines()
-    arbol = ast.parse(texto)
-
-    def sentencias(nodo):
-        for hijo in ast.iter_child_nodes(nodo):
-            if isinstance(hijo, ast.stmt):
-                yield hijo
-            for nieto in sentencias(hijo):
-                yield nieto
-
-    def linea_del_modulo(funcion, s):
-        cabeza = lineas[s.lineno - 1].strip()
-        nombres = set(n.id for n in ast.walk(s) if isinstance(n, ast.Name))
-        if funcion == "formulaVan":
-            if isinstance(s, ast.For):
-                return 31
-            if isinstance(s, ast.AugAssign):
-                return 32
-            if "valor_actual_neto" in nombres and isinstance(s, ast.Assign):
-                return 34
-        elif funcion == "funcionTirAproximacion":
-            if isinstance(s, ast.For):
-                return 52
-            if cabeza.startswith("van ="):
-                return 53
-            if cabeza.startswith("if van >"):
-                return 60
-            if cabeza.startswith("if van <"):
-                return 63
-            if isinstance(s, ast.Return):
-                return 65
-        elif funcion == "tir":
-            if isinstance(s, ast.For):
-                return 92
-            if isinstance(s, ast.AugAssign):
-                return 93
-            for prefijo, linea in (("vidaMasLongeva =", 90), ("costesMantenimientoAnual =", 96),
-                                   ("tasaA1, tasaB1 =", 98), ("tasaA2, tasaB2 =", 108),
-                                   ("tasaA3, tasaB3 =", 122), ("vanA3 =", 131), ("vanB3 =", 138),
-                                   ("tasaTir =", 145)):
-                if cabeza.startswith(prefijo):
-                    return linea
-            if isinstance(s, ast.If):
-                # The bracket tests, and the tests before a pass is made again.
-                if "!=" in cabeza:
-                    return {"tasaA1": 107, "tasaA2": 120, "tasaA3": 122}[re.search(r"tasaA\d", cabeza).group()]
-                if "<" in cabeza:
-                    return {"tasaA1": 108, "tasaA2": 122}[re.search(r"tasaA\d", cabeza).group()]
-        return None
-
-    mapa = {}
-    for nodo in arbol.body:
-        if isinstance(nodo, ast.FunctionDef) and nodo.name in PARAMETROS:
-            todas = sorted(sentencias(nodo), key=lambda s: s.lineno)
-            fin = max(s.lineno for s in todas) + 40
-            for k, s in enumerate(todas):
-                siguiente = todas[k + 1].lineno if k + 1 < len(todas) else fin
-                linea = linea_del_modulo(nodo.name, s)
-                for l in range(s.lineno, max(siguiente, s.lineno + 1)):
-                    mapa[(nodo.name, l)] = linea
-    return mapa
-
-
-MAPA = _mapa_de_referencia()
-
-
-def entradas_referencia(tb):
-    """The traceback entries that the module gives for the failure that the
-    reference met: its frames of the three functions translated to the
-    module's names and lines, and the module's own entries (of calls that
-    operands made into the module) as they are; innermost last."""
-    salida = []
-    for archivo, linea, nombre, _texto in traceback.extract_tb(tb):
-        if os.path.basename(archivo).startswith("referencia.py") and nombre in PARAMETROS:
-            salida.append((fn(nombre), MAPA.get((nombre, linea), ("?", linea))))
-        elif nombre.startswith(fn("")):
-            salida.append((nombre, linea))
-    return salida
-
-
-# ---------------------------------------------------------------------------
 # One set
 # ---------------------------------------------------------------------------
 
@@ -953,7 +634,7 @@ def _medir(indice):
     gc.disable()
     try:
         antes = _cuentas(vigilados)
-        obtenido = llamar(getattr(rentabilidadMedidas, funcion), args, kwds, entradas_modulo)
+        obtenido = desenlace(getattr(rentabilidadMedidas, funcion), args, kwds)
         cambio = [b - a for a, b in zip(antes, _cuentas(vigilados))]
     finally:
         gc.enable()
@@ -968,27 +649,24 @@ def _medir(indice):
     gc.disable()
     try:
         antes = _cuentas(suyos)
-        esperado = llamar(getattr(referencia, funcion), (), ref_kwds, entradas_referencia)
+        previsto = esperado(getattr(referencia, funcion), (), ref_kwds)
         cambio_ref = [b - a for a, b in zip(antes, _cuentas(suyos))]
     finally:
         gc.enable()
-    if esperado[0] == "error" and esperado[2] == "too many values to unpack":
-        # The interpreter's own unpacking does not give the count.
-        esperado = esperado[:2] + ("too many values to unpack (expected 2)",) + esperado[3:]
-    return enlace, obtenido, esperado, cambio, cambio_ref, descripcion
+    return enlace, obtenido, previsto, cambio, cambio_ref, descripcion
 
 
 def comprobar(indice):
     """Runs set ``indice``; returns (function, kind of outcome, None) or
     (function, kind, description of the disagreement)."""
     funcion = generar(indice)[0]
-    enlace, obtenido, esperado, cambio, cambio_ref, descripcion = _medir(indice)
+    enlace, obtenido, previsto, cambio, cambio_ref, descripcion = _medir(indice)
     if cambio != cambio_ref:
         # Counts are compared with what the same Python code does to them
         # (NumPy's own failures keep a reference now and then).  A difference
         # is measured once more after a full collection before it counts.
         gc.collect()
-        enlace, obtenido, esperado, cambio, cambio_ref, descripcion = _medir(indice)
+        enlace, obtenido, previsto, cambio, cambio_ref, descripcion = _medir(indice)
     problemas = []
     if cambio != cambio_ref:
         problemas.append("reference counts of the arguments changed by %r, the reference's by %r"
@@ -999,15 +677,13 @@ def comprobar(indice):
     if enlace[0] == "error":
         _, texto, exacto = enlace
         tipo = "enlace"
-        entrada = [(fn(funcion), LINEA_DEFINICION[funcion])]
-        esperado = ("error", TypeError, texto, entrada)
-        bien = (obtenido[0] == "error" and obtenido[1] is TypeError and obtenido[3] == entrada
-                and (obtenido[2] == texto if exacto else obtenido[2].startswith(texto)))
+        previsto = fallo_de_enlace(funcion, texto)
+        bien = coincide(obtenido, previsto, exacto)
     else:
-        tipo = "resultado" if esperado[0] == "ok" else "excepcion"
-        bien = obtenido == esperado
+        tipo = "resultado" if previsto[0] == "ok" else "excepcion"
+        bien = obtenido == previsto
     if not bien:
-        problemas.append("module: %r\n    expected: %r" % (obtenido, esperado))
+        problemas.append("module: %r\n    expected: %r" % (obtenido, previsto))
     if problemas:
         return funcion, tipo, "%s\n    %s" % (descripcion, "\n    ".join(problemas))
     return funcion, tipo, None
@@ -1047,22 +723,22 @@ def test_modulo_y_referencia_coinciden():
     if not SOAK and indice - DESDE >= 3000:
         # The generator must keep reaching every kind of outcome of every
         # function: a run that no longer does is no test.
-        faltan = [(f, t) for f in PARAMETROS for t in ("enlace", "resultado", "excepcion")
+        faltan = [(f, t) for f in FUNCIONES for t in ("enlace", "resultado", "excepcion")
                   if cuentas[(f, t)] == 0]
         assert not faltan, "no set reached %r (%s)" % (faltan, resumen)
 
 
 CODIGO_SUBCLASE_PRIMERO = r"""
 import numpy, referencia, rentabilidadMedidas
-import test_adversario as t
-casos = [("formulaVan", (t.RealTorcido(1000.0), t.SubReal(150.0), t.RealTorcido(0.02), 10.0,
-                         t.SubReal(0.05), 6)),
+from dobles import Float64Torcido, RealTorcido, SubReal
+from oraculo import desenlace
+casos = [("formulaVan", (RealTorcido(1000.0), SubReal(150.0), RealTorcido(0.02), 10.0, SubReal(0.05), 6)),
          ("formulaVan", (1000.0, 150.0, 0.02, 10.0, numpy.float64(0.05), 6)),
-         ("tir", ([600, 400], t.Float64Torcido(150.0), 0.02, [10, 5], [10, 5])),
+         ("tir", ([600, 400], Float64Torcido(150.0), 0.02, [10, 5], [10, 5])),
          ("tir", ([600, 400], 150, 0.02, [10, 5], [10, 5]))]
 for funcion, args in casos:
-    obtenido = t.llamar(getattr(rentabilidadMedidas, funcion), args, None, t.entradas_modulo)
-    esperado = t.llamar(getattr(referencia, funcion), args, None, t.entradas_referencia)
+    obtenido = desenlace(getattr(rentabilidadMedidas, funcion), args)
+    esperado = desenlace(getattr(referencia, funcion), args)
     print(repr((funcion, obtenido == esperado, obtenido[0])))
 """
 
@@ -1072,12 +748,7 @@ def test_subclase_de_float_antes_que_float64():
     subclass of float, not NumPy's float64: the subclasses still take the
     generic route, and float64 values met afterwards give the reference's
     results too."""
-    entorno = dict(os.environ)
-    entorno["PYTHONPATH"] = os.pathsep.join([os.path.dirname(os.path.abspath(__file__))]
-                                            + [p for p in [os.environ.get("PYTHONPATH")] if p])
-    p = subprocess.Popen([sys.executable, "-c", CODIGO_SUBCLASE_PRIMERO], env=entorno,
-                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    out, err = p.communicate()
-    assert p.returncode == 0, err
+    rc, out, err = variantes.correr(CODIGO_SUBCLASE_PRIMERO)
+    assert rc == 0, err
     assert [ast.literal_eval(l) for l in out.splitlines()] == [
         ("formulaVan", True, "ok"), ("formulaVan", True, "ok"), ("tir", True, "ok"), ("tir", True, "ok")]

@@ -8,8 +8,8 @@ import pytest
 
 import referencia
 import rentabilidadMedidas as rm
-from apoyo import clave, entradas, fn, resultado, sin_fugas
-from dobles import SEIS, Guion, Lanza, Lector, NumpyFalso
+from dobles import Guion, Lanza, Lector, NumpyFalso
+from oraculo import PARAMETROS, clave, desenlace, entradas, fn, sin_fugas
 
 FTA = fn("funcionTirAproximacion")
 FV = fn("formulaVan")
@@ -17,8 +17,7 @@ NAN = float("nan")
 # The rates of the default range, 0.0 to 1.0 in steps of 0.1.
 TASAS = numpy.arange(0.0, 1.0, 0.1)
 # The amounts in parameter order, as they are passed on to formulaVan.
-MONTOS = ("inversionInicial", "ahorroEconomicoAnual", "tasaIncrementoPrecioEnergia",
-          "costesMantenimientoAnual", "vidaUtil")
+MONTOS = PARAMETROS["funcionTirAproximacion"][:5]
 
 
 class Tasa(float):
@@ -60,7 +59,7 @@ def test_busqueda_del_primer_cambio_de_signo(van, respuestas, corchete):
     assert len(guion.llamadas) == (10 if corchete is None else corchete[1] + 1)
     for k, (args, kwds) in enumerate(guion.llamadas):
         assert args == ()
-        assert set(kwds) == SEIS
+        assert set(kwds) == set(PARAMETROS["formulaVan"])
         assert all(kwds[nombre] is monto for nombre, monto in zip(MONTOS, montos))
         assert clave(kwds["tasaRetornoInversion"]) == clave(TASAS[k])
     if corchete is None:
@@ -300,8 +299,8 @@ def _busquedas(semilla, n):
 def test_igual_que_la_referencia():
     vistos = {"corchete": 0, "ninguno": 0}
     for kwds in _busquedas(20171016, 300):
-        obtenido = resultado(rm.funcionTirAproximacion, **kwds)
-        assert obtenido == resultado(referencia.funcionTirAproximacion, **kwds), kwds
+        obtenido = desenlace(rm.funcionTirAproximacion, (), kwds)
+        assert obtenido == desenlace(referencia.funcionTirAproximacion, (), kwds), kwds
         vistos["ninguno" if obtenido == ("ok", clave((None, None))) else "corchete"] += 1
     # The table reaches both outcomes often.
     assert min(vistos.values()) >= 20, vistos

@@ -9,20 +9,11 @@ import pytest
 
 import referencia
 import rentabilidadMedidas
-from apoyo import ARCHIVO, clave, entradas, fn, sin_fugas
-from dobles import ClaveOpaca, ClaveOpacaU
+import variantes
+from dobles import ClaveOpaca, ClaveOpacaU, Nombre, NombreU, no_internado
+from oraculo import ARCHIVO, DEFECTOS, LINEA_ENLACE, PARAMETROS, clave, enlazar, entradas, fn, sin_fugas
 
-PARAMETROS = {
-    "formulaVan": ("inversionInicial", "ahorroEconomicoAnual", "tasaIncrementoPrecioEnergia",
-                   "costesMantenimientoAnual", "tasaRetornoInversion", "vidaUtil"),
-    "funcionTirAproximacion": ("inversionInicial", "ahorroEconomicoAnual", "tasaIncrementoPrecioEnergia",
-                               "costesMantenimientoAnual", "vidaUtil", "tasaInicial", "tasaFinal", "step"),
-    "tir": ("arrayInversionInicial", "ahorroEconomicoAnual", "tasaIncrementoPrecioEnergia",
-            "arrayCostesMantenimientoAnual", "arrayVidaUtil"),
-}
 FUNCIONES = sorted(PARAMETROS)
-# The line of each function's definition, recorded for binding failures.
-LINEA = {"formulaVan": 10, "funcionTirAproximacion": 38, "tir": 77}
 # A parameter name of another function that this one does not have.
 AJENO = {"formulaVan": "step", "funcionTirAproximacion": "tasaRetornoInversion", "tir": "vidaUtil"}
 
@@ -37,19 +28,6 @@ def inesperado(nombre, clave_):
 
 def no_cadena(nombre):
     return "%s() keywords must be strings" % nombre
-
-
-class Nombre(str):
-    """A keyword of a subclass of str."""
-
-
-class NombreU(unicode):
-    """A keyword of a subclass of unicode."""
-
-
-def no_internado(texto):
-    """An equal byte string that is not the interned name object."""
-    return "".join(list(texto))
 
 
 # ---------------------------------------------------------------------------
@@ -101,7 +79,9 @@ def test_errores_de_enlace(nombre, caso, args, kwds, mensaje):
         getattr(rentabilidadMedidas, nombre)(*args, **kwds)
     assert type(excinfo.value) is TypeError
     assert str(excinfo.value) == mensaje
-    assert entradas(excinfo) == [(fn(nombre), LINEA[nombre])]
+    assert entradas(excinfo) == [(fn(nombre), LINEA_ENLACE[nombre])]
+    # The binding rules that the adversarial sets are checked with say the same.
+    assert enlazar(nombre, args, kwds) == ("error", mensaje, True)
 
 
 @pytest.mark.parametrize("nombre", FUNCIONES)
@@ -120,18 +100,16 @@ def test_error_mixto_sigue_el_orden_del_diccionario(nombre, otra):
     with pytest.raises(TypeError) as excinfo:
         getattr(rentabilidadMedidas, nombre)(0, **kwds)
     assert str(excinfo.value) == mensaje
-    assert entradas(excinfo) == [(fn(nombre), LINEA[nombre])]
+    assert entradas(excinfo) == [(fn(nombre), LINEA_ENLACE[nombre])]
 
 
 def test_clave_unicode_sin_forma_ascii():
     """An unexpected unicode keyword that has no form in the default encoding
     fails with a TypeError at the definition's line, without a crash and
     without keeping references; run apart, so that a crash shows as such."""
-    import test_modulo
-
     codigo = (
         "import sys\n"
-        "import apoyo, rentabilidadMedidas\n"
+        "import oraculo, rentabilidadMedidas\n"
         "salida = []\n"
         "for nombre, args, kwds in [\n"
         "        ('formulaVan', (), {u'a\\xf1o': 0}),\n"
@@ -143,13 +121,13 @@ def test_clave_unicode_sin_forma_ascii():
         "        f(*args, **kwds)\n"
         "    except Exception:\n"
         "        info = sys.exc_info()\n"
-        "        salida.append((nombre, info[0].__name__, apoyo.entradas(info)))\n"
+        "        salida.append((nombre, info[0].__name__, oraculo.entradas(info)))\n"
         "    else:\n"
         "        salida.append((nombre, None, None))\n"
-        "    apoyo.sin_fugas(lambda: f(*args, **kwds))\n"
+        "    oraculo.sin_fugas(lambda: f(*args, **kwds))\n"
         "print repr(salida)\n"
     )
-    assert test_modulo.salida(*test_modulo.correr(codigo)) == [
+    assert variantes.salida(*variantes.correr(codigo)) == [
         ("formulaVan", "TypeError", [(fn("formulaVan"), 10)]),
         ("formulaVan", "TypeError", [(fn("formulaVan"), 10)]),
         ("funcionTirAproximacion", "TypeError", [(fn("funcionTirAproximacion"), 38)]),
@@ -278,9 +256,7 @@ def test_sin_fugas_al_enlazar(nombre, posicionales, tipo_de_clave):
     """Binding that succeeds, by position and by each kind of keyword; the
     arguments are the defaults' values, so that every body returns or fails
     at once."""
-    valores = {"formulaVan": (0.0,) * 6,
-               "funcionTirAproximacion": (0.0,) * 6 + (1.0, 0.1),
-               "tir": ([], 0.0, 0.0, [], [])}[nombre]
+    valores = DEFECTOS[nombre]
     f = getattr(rentabilidadMedidas, nombre)
     kwds = dict((tipo_de_clave(p), v) for p, v in zip(PARAMETROS[nombre][posicionales:], valores[posicionales:]))
     sin_fugas(lambda: f(*valores[:posicionales], **kwds))

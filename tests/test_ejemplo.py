@@ -18,7 +18,7 @@ import pytest
 
 import referencia
 import rentabilidadMedidas
-from apoyo import DEPURACION, clave
+from oraculo import DEPURACION, clave
 
 RAIZ = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 MUESTRA = os.path.join(RAIZ, "ejemplo", "medidas.csv")

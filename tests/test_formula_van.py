@@ -5,9 +5,7 @@ line of each failing statement, a comparison with the pure-Python reference
 over a seeded table of argument sets, and reference counts on the debug
 interpreter."""
 import datetime
-import inspect
 import operator
-import os
 import random
 import sys
 import traceback
@@ -18,10 +16,10 @@ import pytest
 
 import referencia
 import rentabilidadMedidas
-from apoyo import ARCHIVO, clave, entradas, fn, sin_fugas
+from oraculo import ARCHIVO, PARAMETROS, clave, desenlace, entradas, fn, sin_fugas
 
-PARAMETROS = ("inversionInicial", "ahorroEconomicoAnual", "tasaIncrementoPrecioEnergia",
-              "costesMantenimientoAnual", "tasaRetornoInversion", "vidaUtil")
+# formulaVan's parameters, in binding order.
+NOMBRES = PARAMETROS["formulaVan"]
 NAN = float("nan")
 INF = float("inf")
 UN_DIA = datetime.timedelta(days=1)
@@ -196,43 +194,6 @@ def test_error_de_un_operando_sale_intacto(argumentos, linea):
 # Comparison with the reference
 
 
-def _lineas_de_referencia():
-    """The module's source line of each statement of the reference."""
-    lineas, primera = inspect.getsourcelines(referencia.formulaVan)
-    mapa = {}
-    for k, texto in enumerate(lineas):
-        texto = texto.strip()
-        for comienzo, linea in (("for i in range(", 31), ("ahorrosFuturos +=", 32), ("valor_actual_neto =", 34)):
-            if texto.startswith(comienzo):
-                mapa[primera + k] = linea
-    assert sorted(mapa.values()) == [31, 32, 34]
-    return mapa
-
-
-LINEAS_DE_REFERENCIA = _lineas_de_referencia()
-
-
-def _linea_del_modulo(tb):
-    propias = entradas(tb)
-    assert len(propias) == 1 and propias[0][0] == fn("formulaVan"), propias
-    return propias[0][1]
-
-
-def _linea_de_referencia(tb):
-    fuente = os.path.splitext(referencia.__file__)[0]
-    for archivo, linea, nombre, _texto in reversed(traceback.extract_tb(tb)):
-        if nombre == "formulaVan" and os.path.splitext(archivo)[0] == fuente:
-            return LINEAS_DE_REFERENCIA[linea]
-    raise AssertionError("no entry of the reference's formulaVan")
-
-
-def _desenlace(llamada, linea_de, args, kwds):
-    try:
-        return ("ok", clave(llamada(*args, **kwds)))
-    except Exception as e:  # noqa: BLE001 - every failure is part of the outcome
-        return ("error", type(e), str(e), linea_de(sys.exc_info()[2]))
-
-
 _REALES = [0.0, -0.0, 0.1, 0.25, -0.5, -1.0, 1.0, 1e-12, 5e-324, 1e308, -1e308, NAN, INF, -INF]
 _LARGOS = [0L, 3L, -7L, 10 ** 20, -(10 ** 19), 2 ** 63, sys.maxint + 1, -sys.maxint - 1]
 # The operations that formulaVan applies to each parameter.
@@ -308,10 +269,10 @@ def _caso(semilla):
     rng = random.Random(semilla)
     # One set in four is all whole numbers, whose terms are floored.
     numero = _entero if rng.random() < 0.25 else _numero
-    valores = [numero(rng, nombre) for nombre in PARAMETROS[:5]] + [_vida(rng)]
+    valores = [numero(rng, nombre) for nombre in NOMBRES[:5]] + [_vida(rng)]
     m = rng.randint(0, 6)
     kwds = {}
-    for nombre, valor in zip(PARAMETROS[m:], valores[m:]):
+    for nombre, valor in zip(NOMBRES[m:], valores[m:]):
         modo = rng.random()
         if modo < 0.15:
             continue
@@ -325,9 +286,9 @@ def test_igual_que_la_referencia():
         warnings.simplefilter("ignore")  # NumPy's overflow warnings, the same on both sides
         for semilla in range(3000):
             args, kwds = _caso(semilla)
-            modulo = _desenlace(formulaVan, _linea_del_modulo, args, kwds)
+            modulo = desenlace(formulaVan, args, kwds)
             args, kwds = _caso(semilla)
-            esperado = _desenlace(referencia.formulaVan, _linea_de_referencia, args, kwds)
+            esperado = desenlace(referencia.formulaVan, args, kwds)
             if modulo != esperado:
                 distintos.append((semilla, args, kwds, modulo, esperado))
     assert distintos == []
@@ -350,7 +311,7 @@ EXITOS = [
 @pytest.mark.parametrize("argumentos", EXITOS)
 def test_sin_fugas_en_los_exitos(argumentos):
     sin_fugas(lambda: formulaVan(*argumentos))
-    sin_fugas(lambda: formulaVan(**dict(zip(PARAMETROS, argumentos))))
+    sin_fugas(lambda: formulaVan(**dict(zip(NOMBRES, argumentos))))
 
 
 @pytest.mark.parametrize("argumentos", [fallo[0] for fallo in FALLOS])

@@ -20,8 +20,8 @@ import pytest
 
 import referencia
 import rentabilidadMedidas
-import test_adversario as adversario
-from apoyo import fn
+from dobles import ErrorRaro, Rompe
+from oraculo import desenlace, enlazar, fn
 
 EJEMPLO = ([600, 400], 150, 0.02, [10, 5], [10, 5])
 
@@ -30,8 +30,7 @@ def resultado(modulo, funcion, args=(), kwds=None):
     """The outcome of a call of ``funcion`` of the module or of the
     reference: ('ok', key of the result) or ('error', class, message,
     traceback entries as the module gives them)."""
-    entradas = adversario.entradas_modulo if modulo is rentabilidadMedidas else adversario.entradas_referencia
-    return adversario.llamar(getattr(modulo, funcion), args, kwds, entradas)
+    return desenlace(getattr(modulo, funcion), args, kwds)
 
 
 # ---------------------------------------------------------------------------
@@ -250,7 +249,7 @@ CASOS_HILOS = [
     ("tir", ([600, 400], Lento(150), Lento(0.02), [10, 5], [10, 5]), None),
     ("tir", ([600, 400], 0, 0.02, [10, 5], [10, 5]), None),
     ("tir", (), None),
-    ("tir", ([1], 2, 0.0, [1], adversario.Rompe([1, 2], 1, lambda: adversario.ErrorRaro("vida"))), None),
+    ("tir", ([1], 2, 0.0, [1], Rompe([1, 2], 1, lambda: ErrorRaro("vida"))), None),
     ("tir", ([1], 2, 0.0, [1], [0]), None),
     ("tir", ([1], 2, 0.0, ["a", "b"], [3]), None),
     ("tir", ([600, 400], 150, None, [10, 5], [10, 5]), None),
@@ -267,7 +266,7 @@ def test_hilos_dan_lo_mismo_que_uno_solo():
     # aside, whose messages a Python function words otherwise), so that a
     # fault common to every call is not taken for the truth.
     for (f, a, k), o in zip(CASOS_HILOS, solo):
-        if adversario.enlazar(f, a, k)[0] == "ok":
+        if enlazar(f, a, k)[0] == "ok":
             assert o == resultado(referencia, f, a, k), (f, a, k)
     errores = []
 

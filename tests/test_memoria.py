@@ -24,7 +24,7 @@ import numpy
 import pytest
 
 import variantes
-from apoyo import ARCHIVO, DEPURACION, MODULO, clave
+from oraculo import ARCHIVO, DEPURACION, MODULO, clave
 
 INIT = "init " + MODULO
 

@@ -7,12 +7,9 @@ Whatever concerns the import itself runs in a new interpreter of the running
 kind; the build with the test hooks lets the version check read another
 version string."""
 import __builtin__
-import ast
 import os
 import re
 import shutil
-import subprocess
-import sys
 import textwrap
 import types
 
@@ -21,7 +18,8 @@ import pytest
 
 import rentabilidadMedidas
 import variantes
-from apoyo import MODULO, fn
+from oraculo import MODULO, fn
+from variantes import correr, salida
 
 AQUI = os.path.dirname(os.path.abspath(__file__))
 INIT = "init " + MODULO
@@ -29,27 +27,6 @@ INIT = "init " + MODULO
 # initialisation stopped before NumPy was imported.
 ATRIBUTOS_DEL_ANFITRION = ["__doc__", "__name__", "__package__"]
 ATRIBUTOS_TRAS_UN_FALLO = sorted(ATRIBUTOS_DEL_ANFITRION + ["__builtins__"])
-
-
-def correr(codigo, args=(), rutas=()):
-    """Runs ``codigo`` in a new interpreter of the running kind, with the
-    module that this process imports (the installed one, or the build that
-    the coverage or sanitizer run puts on PYTHONPATH) and these helpers
-    importable; returns (exit status, stdout, stderr)."""
-    entorno = dict(os.environ)
-    heredada = [os.environ["PYTHONPATH"]] if os.environ.get("PYTHONPATH") else []
-    entorno["PYTHONPATH"] = os.pathsep.join(list(rutas) + [AQUI] + heredada)
-    entorno.pop("RM_VERSION_PRUEBA", None)
-    p = subprocess.Popen([sys.executable] + list(args) + ["-c", codigo], env=entorno, cwd=AQUI,
-                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    out, err = p.communicate()
-    return p.returncode, out, err
-
-
-def salida(rc, out, err):
-    """The value that the code printed last, as a repr of literals."""
-    assert rc == 0, err
-    return ast.literal_eval(out.strip().splitlines()[-1])
 
 
 def aviso(version):
@@ -103,12 +80,12 @@ def test_comprobacion_de_version(version, ejecutada):
 CODIGO_AVISO_COMO_ERROR = textwrap.dedent("""\
     import sys
     import numpy
-    import apoyo
+    import oraculo
     try:
         import rentabilidadMedidas
     except Exception:
         info = sys.exc_info()
-        print repr((info[0].__name__, str(info[1]), apoyo.entradas(info), "rentabilidadMedidas" in sys.modules))
+        print repr((info[0].__name__, str(info[1]), oraculo.entradas(info), "rentabilidadMedidas" in sys.modules))
     else:
         print repr("importado")
     """)
@@ -135,7 +112,7 @@ def test_version_igual_con_avisos_como_errores():
 
 CODIGO_FALLO = textwrap.dedent("""\
     import sys, traceback, __builtin__
-    import apoyo
+    import oraculo
     {preparar}
     try:
         import rentabilidadMedidas
@@ -143,7 +120,7 @@ CODIGO_FALLO = textwrap.dedent("""\
         info = sys.exc_info()
         {restaurar}
         m = sys.modules.get("rentabilidadMedidas")
-        print repr((info[0].__name__, str(info[1]), apoyo.entradas(info),
+        print repr((info[0].__name__, str(info[1]), oraculo.entradas(info),
                     [nombre for _, _, nombre, _ in traceback.extract_tb(info[2])],
                     sorted(vars(m)) if m is not None else None))
     else:
@@ -184,7 +161,7 @@ def test_importacion_repetida_tras_un_fallo():
     its own."""
     codigo = textwrap.dedent("""\
         import sys, __builtin__
-        import apoyo
+        import oraculo
         guardado = __builtin__.range
         del __builtin__.range
         try:
@@ -192,7 +169,7 @@ def test_importacion_repetida_tras_un_fallo():
         except NameError:
             info = sys.exc_info()
         __builtin__.range = guardado
-        primera = apoyo.entradas(info)
+        primera = oraculo.entradas(info)
         del sys.modules["rentabilidadMedidas"]
         import rentabilidadMedidas
         fallos = []
@@ -200,7 +177,7 @@ def test_importacion_repetida_tras_un_fallo():
             try:
                 rentabilidadMedidas.formulaVan(**kwds)
             except TypeError:
-                fallos.append(apoyo.entradas(sys.exc_info()))
+                fallos.append(oraculo.entradas(sys.exc_info()))
         print repr((primera, fallos, rentabilidadMedidas.formulaVan(150, 100, 0, 10, 1, 3)))
         """)
     assert salida(*correr(codigo)) == (
@@ -308,12 +285,12 @@ def test_importacion_desde_un_paquete(tmpdir, numpy_del_paquete):
         carpeta.join("numpy.py").write("")
     codigo = textwrap.dedent("""\
         import os, sys
-        import apoyo
+        import oraculo
         import pyx.Trama.librerias.interfazVum_v23415.rentabilidadMedidas as m
         try:
             m.formulaVan(vidaUtil=None)
         except TypeError:
-            fallo = apoyo.entradas(sys.exc_info())
+            fallo = oraculo.entradas(sys.exc_info())
         print repr((m.__name__, os.path.realpath(os.path.dirname(m.__file__)), m.numpy.__name__,
                     m.formulaVan(150, 100, 0, 10, 1, 3), m.formulaVan.__module__, fallo,
                     "rentabilidadMedidas" in sys.modules))

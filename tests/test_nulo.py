@@ -8,7 +8,7 @@ import pytest
 
 import rentabilidadMedidas
 import variantes
-from apoyo import entradas, fn, sin_fugas
+from oraculo import entradas, fn, sin_fugas
 
 EJEMPLO = ([600, 400], 150, 0.02, [10, 5], [10, 5])
 BRACKET = dict(inversionInicial=1400.0, ahorroEconomicoAnual=150, tasaIncrementoPrecioEnergia=0.02,

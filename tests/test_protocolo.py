@@ -5,16 +5,16 @@ limit included), testing truth, walking a loop and ending it, and unpacking
 a result into two names."""
 import __builtin__
 import functools
-import os
 import sys
 
 import numpy
 import pytest
 
 import rentabilidadMedidas as rm
-from apoyo import entradas, fn, sin_fugas
-from dobles import (RECURSION, SEIS, Guion, Lanza, Lector, NumpyFalso, en_el_limite, fallo_al_limite,
+import variantes
+from dobles import (RECURSION, FinPropio, Guion, Lanza, Lector, NumpyFalso, en_el_limite, fallo_al_limite,
                     rebajar_limite)
+from oraculo import PARAMETROS, entradas, fn, sin_fugas
 
 FTA = fn("funcionTirAproximacion")
 TIR = fn("tir")
@@ -28,10 +28,6 @@ def fallo(llamada):
     except:  # noqa: E722 - an old-style instance is no Exception
         return sys.exc_info()
     pytest.fail("the call did not fail")
-
-
-class FinPropio(StopIteration):
-    """A StopIteration of one's own."""
 
 
 class Antigua:
@@ -152,9 +148,8 @@ def test_cualquier_llamable_recibe_los_seis_argumentos_por_nombre(monkeypatch, h
     inicio = numpy.float64(0.5)
     par = rm.funcionTirAproximacion(*(montos + [inicio, 0.75, 0.125]))
     [kwds] = claves()
-    assert set(kwds) == SEIS
-    nombres = ("inversionInicial", "ahorroEconomicoAnual", "tasaIncrementoPrecioEnergia", "costesMantenimientoAnual",
-               "vidaUtil")
+    assert set(kwds) == set(PARAMETROS["formulaVan"])
+    nombres = PARAMETROS["funcionTirAproximacion"][:5]
     assert all(kwds[nombre] is monto for nombre, monto in zip(nombres, montos))
     assert kwds["tasaRetornoInversion"] == 0.5
     assert par[0] is inicio and par[1] is kwds["tasaRetornoInversion"]
@@ -549,8 +544,8 @@ def test_sin_fugas_en_la_primera_llamada_en_el_limite(funcion, kwds):
 SUBCLASE_QUE_FALLA = r"""
 import sys
 import rentabilidadMedidas as rm
-from apoyo import entradas
 from dobles import NumpyFalso
+from oraculo import entradas
 
 class LimiteAlLanzar(object):
     # Its next element lowers the recursion limit to 1 and raises: the
@@ -579,10 +574,7 @@ def test_la_prueba_de_subclase_que_falla_se_informa_y_no_casa():
     """The failing subclass test is reported as unraisable and counts as no
     match: the loop fails with the iterator's own error.  (In a process of
     its own: a recursion limit of 1 upsets the test runner.)"""
-    import subprocess
-    p = subprocess.Popen([sys.executable, "-c", SUBCLASE_QUE_FALLA], cwd=os.path.dirname(__file__) or ".",
-                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    out, err = p.communicate()
-    assert p.returncode == 0, err
+    rc, out, err = variantes.correr(SUBCLASE_QUE_FALLA)
+    assert rc == 0, err
     assert out.strip() == "True %r" % ([(FTA, 52)],)
     assert "RuntimeError: 'maximum recursion depth exceeded in __subclasscheck__'" in err

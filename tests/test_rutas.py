@@ -13,19 +13,11 @@ import pytest
 import variantes
 
 COMPARAR = textwrap.dedent(r'''
-    import random, sys, warnings
+    import random, sys
     import numpy
     import rentabilidadMedidas as m
-    from apoyo import clave, entradas
-
-    def desenlace(f, args, kwds, filtro="always"):
-        with warnings.catch_warnings(record=True) as avisos:
-            warnings.simplefilter(filtro)
-            try:
-                r = ("ok", clave(f(*args, **kwds)))
-            except Exception as e:
-                r = ("error", type(e).__name__, str(e), entradas(sys.exc_info()))
-        return r, [(a.category.__name__, str(a.message)) for a in avisos]
+    from oraculo import PARAMETROS, clave, entradas
+    from oraculo import desenlace_con_avisos as desenlace
 
     def comparar(casos, filtro="always"):
         distintos = 0
@@ -144,9 +136,7 @@ def test_llamada_directa_observa_lo_mismo():
         m.formulaVan = espia
         comparar(casos[:1])
         m.formulaVan = propio
-        assert vistos and all(v == sorted(["inversionInicial", "ahorroEconomicoAnual",
-                                           "tasaIncrementoPrecioEnergia", "costesMantenimientoAnual",
-                                           "tasaRetornoInversion", "vidaUtil"]) for v in vistos)
+        assert vistos and all(v == sorted(PARAMETROS["formulaVan"]) for v in vistos)
 
         resultados = al_limite(m.tir, ([600, 400], 150, 0.02, [10, 5], [10, 5]), {})
         assert resultados[True] == resultados[False], resultados

@@ -10,16 +10,18 @@ import pytest
 
 import referencia
 import rentabilidadMedidas as rm
-from apoyo import clave, entradas, fn, resultado, sin_fugas
-from dobles import OCHO, SEIS, Espia, Guion, Simbolo
+from dobles import Espia, Guion, Simbolo
+from oraculo import PARAMETROS, clave, desenlace, entradas, fn, sin_fugas
 
 TIR = fn("tir")
 FTA = fn("funcionTirAproximacion")
 FV = fn("formulaVan")
 EJEMPLO = ([600, 400], 150, 0.02, [10, 5], [10, 5])
-# The keywords of every pass and evaluation that carry the totals.
-COMUNES = ("inversionInicial", "ahorroEconomicoAnual", "tasaIncrementoPrecioEnergia", "costesMantenimientoAnual",
-           "vidaUtil")
+# The keywords of every pass and of every evaluation.
+CLAVES_PASADA = frozenset(PARAMETROS["funcionTirAproximacion"])
+CLAVES_VAN = frozenset(PARAMETROS["formulaVan"])
+# Those of them that carry the totals.
+COMUNES = sorted(CLAVES_PASADA & CLAVES_VAN)
 
 
 class Cifra(float):
@@ -59,7 +61,7 @@ def test_secuencias_de_toda_clase_como_la_referencia(clase, medidas):
     def hacer():
         inversiones, ahorro, energia, costes, vidas = medidas
         return clase(inversiones), ahorro, energia, clase(costes), clase(vidas)
-    assert resultado(rm.tir, *hacer()) == resultado(referencia.tir, *hacer())
+    assert desenlace(rm.tir, hacer()) == desenlace(referencia.tir, hacer())
     sin_fugas(lambda: rm.tir(*hacer()))
 
 
@@ -102,7 +104,7 @@ def test_totales_de_la_primera_pasada(monkeypatch, hacer, inversion, costes, vid
     ahorro, energia = Cifra(150.0), Cifra(0.02)
     assert rm.tir(inversiones, ahorro, energia, costes_, vidas) is None
     [(args, kwds)] = pasada.llamadas
-    assert args == () and set(kwds) == OCHO
+    assert args == () and set(kwds) == CLAVES_PASADA
     assert clave(kwds["inversionInicial"]) == clave(inversion)
     assert clave(kwds["costesMantenimientoAnual"]) == clave(costes)
     assert clave(kwds["vidaUtil"]) == clave(vida)
@@ -133,14 +135,14 @@ def test_tres_pasadas_y_la_interpolacion(monkeypatch):
                       "(b3 != None)", "(a3 - b3)", "((a3 - b3) * vA)", "(vA - vB)",
                       "(((a3 - b3) * vA) / (vA - vB))", INTERPOLADA]
     uno, dos, tres = pasadas.claves
-    assert all(set(kwds) == OCHO for kwds in pasadas.claves)
+    assert all(set(kwds) == CLAVES_PASADA for kwds in pasadas.claves)
     assert all(kwds[n] is uno[n] for kwds in (dos, tres) for n in COMUNES)
     assert uno["ahorroEconomicoAnual"] is ahorro
     assert uno["tasaInicial"] is uno["tasaIncrementoPrecioEnergia"]
     assert dos["tasaInicial"] is s["a1"] and dos["tasaFinal"] is s["b1"]
     assert tres["tasaInicial"] is s["a2"] and tres["tasaFinal"] is s["b2"]
     assert [clave(kwds["step"]) for kwds in pasadas.claves] == [clave(0.1), clave(0.01), clave(0.001)]
-    assert all(set(kwds) == SEIS for kwds in van.claves)
+    assert all(set(kwds) == CLAVES_VAN for kwds in van.claves)
     assert [kwds["tasaRetornoInversion"] for kwds in van.claves] == [s["a3"], s["b3"]]
     assert all(kwds[n] is uno[n] for kwds in van.claves for n in COMUNES)
 
@@ -252,7 +254,7 @@ def test_pasada_sin_corchete_repetida_hasta_el_extremo_mas_su_paso(monkeypatch, 
     claves = pasadas.claves
     for antes, ahora in zip(claves, claves[1:]):
         if ahora["tasaInicial"] is antes["tasaInicial"]:
-            assert all(ahora[n] is antes[n] for n in OCHO - set(["tasaFinal"]))
+            assert all(ahora[n] is antes[n] for n in CLAVES_PASADA - set(["tasaFinal"]))
             suma, paso = ahora["tasaFinal"].operandos
             assert suma is antes["tasaFinal"] and paso is antes["step"]
     sin_fugas(llamar)
@@ -594,7 +596,7 @@ def test_todo_conjunto_con_raiz_obtiene_su_tasa():
 
 def test_igual_que_la_referencia_en_parte_de_la_tabla():
     for medidas, _raiz_ in _conjuntos(20171016, 3000)[:300]:
-        assert resultado(rm.tir, *medidas) == resultado(referencia.tir, *medidas), medidas
+        assert desenlace(rm.tir, medidas) == desenlace(referencia.tir, medidas), medidas
 
 
 
@@ -626,5 +628,5 @@ def test_tir_en_una_tasa_de_la_primera_pasada():
             tasa = rm.tir(*medidas)
             if tasa is None or not abs(tasa - raiz) <= 1e-5:
                 lejos.append((k, medidas, raiz, tasa))
-            assert resultado(rm.tir, *medidas) == resultado(referencia.tir, *medidas), medidas
+            assert desenlace(rm.tir, medidas) == desenlace(referencia.tir, medidas), medidas
     assert lejos == []

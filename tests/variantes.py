@@ -19,8 +19,10 @@ variant is also built with the sanitizers, into a folder of its own, so that
 the tests which run a variant in a child interpreter check it as well.
 
 The test-only C++ extension of ``tests/extension_prueba`` is built here too
-(``extension_prueba()``).
+(``extension_prueba()``), and ``correr`` runs Python code in a new
+interpreter against the module that the running one imports.
 """
+import ast
 import fcntl
 import glob
 import os
@@ -149,6 +151,28 @@ def extension_prueba():
             [os.path.join(RAIZ, fuente), os.path.join(RAIZ, "setup.py")],
         )
     return _hechas[destino]
+
+
+def correr(codigo, args=(), rutas=()):
+    """Runs ``codigo`` in a new interpreter of the running kind, with the
+    module that this process imports (the installed one, or the build that
+    the coverage or sanitizer run puts on PYTHONPATH) and the tests' helpers
+    importable; returns (exit status, stdout, stderr)."""
+    entorno = dict(os.environ)
+    heredada = [os.environ["PYTHONPATH"]] if os.environ.get("PYTHONPATH") else []
+    entorno["PYTHONPATH"] = os.pathsep.join(list(rutas) + [PRUEBAS] + heredada)
+    entorno.pop("RM_VERSION_PRUEBA", None)
+    p = subprocess.Popen([sys.executable] + list(args) + ["-c", codigo], env=entorno, cwd=PRUEBAS,
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    out, err = p.communicate()
+    return p.returncode, out, err
+
+
+def salida(rc, out, err):
+    """The value that the code run by ``correr`` or ``ejecutar`` printed
+    last, as a repr of literals."""
+    assert rc == 0, err
+    return ast.literal_eval(out.strip().splitlines()[-1])
 
 
 def ejecutar(nombre, codigo, env=None, args=(), rutas=()):
