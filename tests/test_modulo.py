@@ -11,6 +11,7 @@ import os
 import re
 import shutil
 import textwrap
+import sys
 import types
 
 import numpy
