@@ -14,6 +14,7 @@ import subprocess
 import sys
 import zipfile
 
+import numpy
 import pytest
 
 import referencia
@@ -588,10 +589,15 @@ def test_sin_matplotlib_el_grafico_se_niega(monkeypatch, tmpdir):
 def test_el_paquete_instalado_declara_numpy_como_requisito():
     # What pip read from setup.py when it installed the module here; the
     # environment's own NumPy meets it (require raises when it does not).
+    # The distribution is the one beside the installed module: a build in
+    # the checkout leaves another one in the current folder.
     import pkg_resources
-    distribucion = pkg_resources.get_distribution("rentabilidadMedidas")
-    assert [str(r) for r in distribucion.requires()] == ["numpy>=1.16"]
-    assert [d.project_name for d in pkg_resources.require("rentabilidadMedidas")] == ["rentabilidadMedidas", "numpy"]
+    carpeta = os.path.dirname(os.path.abspath(rentabilidadMedidas.__file__))
+    [distribucion] = [d for d in pkg_resources.find_distributions(carpeta)
+                      if d.project_name == "rentabilidadMedidas"]
+    [requisito] = distribucion.requires()
+    assert str(requisito) == "numpy>=1.16"
+    assert numpy.__version__ in requisito
 
 
 @pytest.mark.skipif(DEPURACION, reason="built once, on the release interpreter")

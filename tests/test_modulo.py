@@ -10,8 +10,8 @@ import __builtin__
 import os
 import re
 import shutil
-import textwrap
 import sys
+import textwrap
 import types
 
 import numpy
