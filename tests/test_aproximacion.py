@@ -6,6 +6,7 @@ import random
 import numpy
 import pytest
 
+from compat import entero_largo
 import referencia
 import rentabilidadMedidas as rm
 from dobles import Guion, Lanza, Lector, NumpyFalso
@@ -44,7 +45,7 @@ BUSQUEDAS = [
     ("negativo a la primera", [-5.0], (None, 0)),
     ("cero y NaN antes del primer negativo", [0.0, NAN, -1.0], (None, 2)),
     ("el primer cambio gana", [5.0, -1.0, 7.0, -2.0, 9.0], (0, 1)),
-    ("enteros y NumPy", [3, numpy.float64(2.5), 7L, numpy.int32(-1)], (2, 3)),
+    ("enteros y NumPy", [3, numpy.float64(2.5), entero_largo(7), numpy.int32(-1)], (2, 3)),
     ("todo positivo", [1.0] * 10, None),
     ("ceros y NaN", [0.0, NAN] * 5, None),
 ]

@@ -7,6 +7,7 @@ import sys
 
 import pytest
 
+from compat import cadenas, texto
 import referencia
 import rentabilidadMedidas
 import variantes
@@ -48,7 +49,7 @@ def _casos_de_error(nombre):
         ("demasiados con claves malas", (0,) * (n + 1), {1: 0, "tasa": 0, p[0]: 0}, posicional(n + 1)),
         ("repetido el primero", (0,), {p[0]: 0}, repetido(nombre, p[0])),
         ("repetido el ultimo", (0,) * n, {p[-1]: 0}, repetido(nombre, p[-1])),
-        ("repetido en unicode", (0,), {unicode(p[0]): 0}, repetido(nombre, p[0])),
+        ("repetido en unicode", (0,), {texto(p[0]): 0}, repetido(nombre, p[0])),
         ("repetido subclase de str", (0,), {Nombre(p[0]): 0}, repetido(nombre, p[0])),
         ("repetido subclase de unicode", (0,), {NombreU(p[0]): 0}, repetido(nombre, p[0])),
         # Keys that no dictionary lookup finds: only their contents match.
@@ -93,7 +94,7 @@ def test_error_mixto_sigue_el_orden_del_diccionario(nombre, otra):
     kwds = {primero: 0, otra: 0}
     if list(kwds)[0] == primero:
         mensaje = repetido(nombre, primero)
-    elif isinstance(otra, basestring):
+    elif isinstance(otra, cadenas):
         mensaje = inesperado(nombre, otra)
     else:
         mensaje = no_cadena(nombre)
@@ -125,7 +126,7 @@ def test_clave_unicode_sin_forma_ascii():
         "    else:\n"
         "        salida.append((nombre, None, None))\n"
         "    oraculo.sin_fugas(lambda: f(*args, **kwds))\n"
-        "print repr(salida)\n"
+        "print(repr(salida))\n"
     )
     assert variantes.salida(*variantes.correr(codigo)) == [
         ("formulaVan", "TypeError", [(fn("formulaVan"), 10)]),
@@ -142,7 +143,7 @@ def test_clave_unicode_sin_forma_ascii():
 VALORES = (150.0, 100.0, 0.02, 10.0, 0.25, 3.0)
 
 
-@pytest.mark.parametrize("tipo_de_clave", [str, unicode, no_internado, Nombre, NombreU, ClaveOpaca, ClaveOpacaU])
+@pytest.mark.parametrize("tipo_de_clave", [str, texto, no_internado, Nombre, NombreU, ClaveOpaca, ClaveOpacaU])
 @pytest.mark.parametrize("posicionales", range(7))
 def test_claves_enlazan_como_posicionales(posicionales, tipo_de_clave):
     """Any split into positional arguments and keywords of any string kind
@@ -249,7 +250,7 @@ def test_sin_fugas_en_los_errores_de_enlace(nombre, caso, args, kwds, mensaje):
     sin_fugas(lambda: f(*args, **kwds))
 
 
-@pytest.mark.parametrize("tipo_de_clave", [str, unicode, ClaveOpaca, ClaveOpacaU])
+@pytest.mark.parametrize("tipo_de_clave", [str, texto, ClaveOpaca, ClaveOpacaU])
 @pytest.mark.parametrize("posicionales", [0, 2])
 @pytest.mark.parametrize("nombre", FUNCIONES)
 def test_sin_fugas_al_enlazar(nombre, posicionales, tipo_de_clave):

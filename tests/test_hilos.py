@@ -219,8 +219,10 @@ def _lenta(nombre):
 
 
 for _nombre in ("__add__", "__radd__", "__sub__", "__rsub__", "__mul__", "__rmul__", "__div__", "__rdiv__",
-                "__pow__", "__rpow__", "__neg__"):
-    setattr(Lento, _nombre, _lenta(_nombre))
+                "__truediv__", "__rtruediv__", "__pow__", "__rpow__", "__neg__"):
+    # Classic division on 2.7, true division on 3 (which has no __div__).
+    if hasattr(float, _nombre):
+        setattr(Lento, _nombre, _lenta(_nombre))
 Lento.__gt__ = lambda self, otro: float(self) > otro
 Lento.__lt__ = lambda self, otro: float(self) < otro
 

@@ -24,6 +24,7 @@ import numpy
 import pytest
 
 import variantes
+from compat import exc_clear
 from oraculo import ARCHIVO, DEPURACION, MODULO, clave
 
 INIT = "init " + MODULO
@@ -125,7 +126,7 @@ def _barrer(m, f, fabrica, progreso=None):
         salida.append((n, d, alcanzado))
         if not alcanzado:
             break
-    sys.exc_clear()
+    exc_clear()
     return salida
 
 
@@ -297,7 +298,7 @@ while True:
         else:
             r = {"importado": True, "atributos": sorted(k for k in vars(m) if not k.startswith("_")),
                  "pendientes": m._fallarEn(0)}
-        os.write(escritura, json.dumps(r))
+        os.write(escritura, json.dumps(r).encode("utf-8"))
         os._exit(0)
     os.close(escritura)
     texto = b""

@@ -16,6 +16,7 @@ COMPARAR = textwrap.dedent(r'''
     import random, sys
     import numpy
     import rentabilidadMedidas as m
+    from compat import MAXINT
     from oraculo import PARAMETROS, clave, entradas
     from oraculo import desenlace_con_avisos as desenlace
 
@@ -60,7 +61,7 @@ COMPARAR = textwrap.dedent(r'''
 NUMEROS = textwrap.dedent(r'''
     rnd = random.Random(20261222)
     especiales = [0.0, -0.0, 1.0, -1.0, 1e308, -1e308, 5e-324, float("inf"), float("-inf"), float("nan"),
-                  0, 1, -1, 2, sys.maxint, -sys.maxint - 1, 10 ** 30, True]
+                  0, 1, -1, 2, MAXINT, -MAXINT - 1, 10 ** 30, True]
     def numero():
         k = rnd.random()
         if k < 0.15:

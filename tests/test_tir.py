@@ -8,6 +8,7 @@ import random
 import numpy
 import pytest
 
+from compat import entero_largo
 import referencia
 import rentabilidadMedidas as rm
 from dobles import Espia, Guion, Simbolo
@@ -269,7 +270,7 @@ class Distinta(float):
 
 
 @pytest.mark.parametrize("distinta, pasadas", [
-    (False, 1), ([], 1), (0L, 1), ("si", 3), (numpy.bool_(True), 3),
+    (False, 1), ([], 1), (entero_largo(0), 1), ("si", 3), (numpy.bool_(True), 3),
 ], ids=["False", "lista vacia", "cero largo", "cadena", "booleano de NumPy"])
 def test_la_prueba_de_None_es_una_comparacion(monkeypatch, distinta, pasadas):
     monkeypatch.setattr(Distinta, "distinta", distinta)
