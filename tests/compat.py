@@ -10,6 +10,8 @@ that one test source serves both.
   ``sys.maxint`` (``sys.maxsize`` on 3, the same value here).
 - ``builtins``: the builtins module (``__builtin__`` on 2.7); ``rango``:
   the lazy range (``xrange`` on 2.7, ``range`` on 3).
+- ``segun(en_27, en_3)``: the one of two values (texts of the interpreter,
+  mostly) that the running interpreter gives.
 - ``exc_clear()``: forgets the exception being handled (2.7 only; 3 does it
   at the end of the ``except`` block).
 - ``dividir(a, b)``: classic division, as the module's formulas divide: on
@@ -26,6 +28,12 @@ import operator
 import sys
 
 PY3 = sys.version_info[0] >= 3
+
+
+
+def segun(en_27, en_3):
+    return en_3 if PY3 else en_27
+
 
 if PY3:
     import builtins

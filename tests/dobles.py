@@ -39,6 +39,10 @@ class Guion(object):
         self.llamadas.append((args, kwds))
         respuesta = self.respuestas[len(self.llamadas) - 1]
         if isinstance(respuesta, BaseException):
+            if PY3:
+                # On 3 an exception keeps the traceback of its last raise,
+                # and a new raise adds to it: each raise starts afresh.
+                respuesta.__traceback__ = None
             raise respuesta
         return respuesta
 

@@ -92,6 +92,8 @@ class VerdadRota(object):
     def __nonzero__(self):
         raise ErrorRaro("nonzero")
 
+    __bool__ = __nonzero__
+
     def __repr__(self):
         return "VerdadRota()"
 

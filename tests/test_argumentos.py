@@ -3,11 +3,12 @@
 and keyword binding with byte-string and unicode keys, the shared default
 objects, every binding error with its message and traceback entry, and the
 traceback entry itself."""
+import ctypes
 import sys
 
 import pytest
 
-from compat import cadenas, texto
+from compat import PY3, cadenas, texto
 import referencia
 import rentabilidadMedidas
 import variantes
@@ -224,18 +225,31 @@ def _entrada(llamada):
     return tb
 
 
+def _bytecode_vacio():
+    """The bytecode of a code object that holds nothing: none on 2.7; on 3
+    what PyCode_NewEmpty gives (3.11 takes no code object without
+    bytecode)."""
+    if not PY3:
+        return ""
+    nuevo = ctypes.pythonapi.PyCode_NewEmpty
+    nuevo.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_int]
+    nuevo.restype = ctypes.py_object
+    return nuevo(b"archivo", b"funcion", 1).co_code
+
+
 def test_entrada_de_traza():
     """The entry's frame runs in the module's globals; its code object names
     the file, the function and the line, holds nothing else, and is the one
     code object of that line for every failure."""
     enlace = [_entrada(lambda: rentabilidadMedidas.formulaVan(*range(7))) for _ in range(2)]
     suma = _entrada(lambda: rentabilidadMedidas.formulaVan(vidaUtil=None))
+    vacio = _bytecode_vacio()
     for tb, linea in [(enlace[0], 10), (enlace[1], 10), (suma, 31)]:
         codigo = tb.tb_frame.f_code
         assert tb.tb_lineno == linea
         assert tb.tb_frame.f_globals is vars(rentabilidadMedidas)
         assert (codigo.co_filename, codigo.co_name, codigo.co_firstlineno) == (ARCHIVO, fn("formulaVan"), linea)
-        assert (codigo.co_argcount, codigo.co_nlocals, codigo.co_varnames, codigo.co_code) == (0, 0, (), "")
+        assert (codigo.co_argcount, codigo.co_nlocals, codigo.co_varnames, codigo.co_code) == (0, 0, (), vacio)
     assert enlace[0].tb_frame.f_code is enlace[1].tb_frame.f_code
     assert suma.tb_frame.f_code is not enlace[0].tb_frame.f_code
 

@@ -14,7 +14,7 @@ import warnings
 import numpy
 import pytest
 
-from compat import dividir, entero_largo, MAXINT, texto
+from compat import dividir, entero_largo, MAXINT, segun, texto
 import referencia
 import rentabilidadMedidas
 from oraculo import ARCHIVO, PARAMETROS, clave, desenlace, entradas, fn, sin_fugas
@@ -137,8 +137,10 @@ FALLOS = [
     (dict(vidaUtil=INF), OverflowError, "cannot convert float infinity to integer", 31),
     (dict(vidaUtil=-INF), OverflowError, "cannot convert float infinity to integer", 31),
     (dict(vidaUtil=None), TypeError, "unsupported operand type(s) for +: 'NoneType' and 'int'", 31),
-    (dict(vidaUtil="3"), TypeError, "cannot concatenate 'str' and 'int' objects", 31),
-    (dict(vidaUtil=10 ** 20), OverflowError, "range() result has too many items", 31),
+    (dict(vidaUtil="3"), TypeError,
+     segun("cannot concatenate 'str' and 'int' objects", 'can only concatenate str (not "int") to str'), 31),
+    (dict(vidaUtil=10 ** 20), OverflowError,
+     segun("range() result has too many items", "Python int too large to convert to C ssize_t"), 31),
     # Line 32: one year's term; a rate of return of -1 divides by zero in
     # year 1; the in-place addition; a power that overflows in year 2, once
     # year 1 is summed.

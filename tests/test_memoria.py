@@ -214,7 +214,7 @@ def barrer(funcion, extension):
     rc, out, err = variantes.ejecutar(
         "pruebas", "import test_memoria; test_memoria.barrido_hijo(%r)" % funcion,
         env={"OPENBLAS_NUM_THREADS": "1"}, rutas=[extension])
-    cola = "\n".join(err.decode("utf-8", "replace").splitlines()[-20:])
+    cola = "\n".join(err.splitlines()[-20:])
     assert rc == 0, "the child ended with status %d; last lines of its stderr:\n%s" % (rc, cola)
     return [json.loads(linea) for linea in out.splitlines() if linea.startswith("{")]
 

@@ -8,7 +8,7 @@ import random
 import numpy
 import pytest
 
-from compat import entero_largo
+from compat import entero_largo, segun
 import referencia
 import rentabilidadMedidas as rm
 from dobles import Espia, Guion, Simbolo
@@ -337,6 +337,8 @@ class VerdadRota(object):
     def __nonzero__(self):
         raise ArithmeticError("verdad")
 
+    __bool__ = __nonzero__
+
 
 class DistintaRota(float):
     def __ne__(self, otro):
@@ -387,7 +389,7 @@ FALLOS = [
     ("vidas no iterables", _caso(medidas=lambda: ([1], 1.0, 0.0, [0], 5)), TypeError,
      "'int' object is not iterable", [(TIR, 90)]),
     ("inversiones no iterables", _caso(medidas=lambda: (5, 1.0, 0.0, [0], [1])), TypeError,
-     "zip argument #1 must support iteration", [(TIR, 92)]),
+     segun("zip argument #1 must support iteration", "'int' object is not iterable"), [(TIR, 92)]),
     ("inversiones que fallan a medias", _caso(medidas=lambda: (_inversiones_que_fallan(), 1.0, 0.0, [0], [10, 5])),
      ArithmeticError, "inversiones", [(TIR, 92)]),
     ("vida cero", _caso(medidas=lambda: ([600, 400], 150, 0.02, [10, 5], [0, 10])), ZeroDivisionError,
