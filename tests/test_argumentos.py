@@ -68,7 +68,13 @@ def _casos_de_error(nombre):
         ("inesperado en bytes no ascii", (), {"a\xc3\xb1o": 0}, inesperado(nombre, "a\xc3\xb1o")),
         ("no es cadena", (), {1: 0}, no_cadena(nombre)),
         ("no es cadena junto a uno valido", (), {p[0]: 0, None: 0}, no_cadena(nombre)),
-    ]
+    ] + ([
+        # On 3 a bytes keyword is no string, not even with a parameter's
+        # name (on 2.7 bytes are the native strings, the cases above).
+        ("bytes", (), {b"tasa": 0}, no_cadena(nombre)),
+        ("bytes con el nombre de un parametro", (), {p[-1].encode("ascii"): 0}, no_cadena(nombre)),
+        ("bytes junto a uno valido", (), {p[0]: 0, p[1].encode("ascii"): 0}, no_cadena(nombre)),
+    ] if PY3 else [])
 
 
 CASOS_DE_ERROR = [(nombre,) + caso for nombre in FUNCIONES for caso in _casos_de_error(nombre)]
