@@ -13,7 +13,7 @@ import sys
 
 import numpy
 
-from compat import PY3, entero_largo, texto
+from compat import PY3, builtins, entero_largo, texto
 
 RECURSION = "maximum recursion depth exceeded while calling a Python object"
 # What the limit raises when the module calls a Python function or a bound
@@ -22,8 +22,7 @@ RECURSION = "maximum recursion depth exceeded while calling a Python object"
 # vectorcall, which has no check of its own).
 RECURSION_EN_MARCO = "maximum recursion depth exceeded" if PY3 else RECURSION
 # The class of that error: RecursionError on 3, a subclass of RuntimeError.
-ERROR_DE_RECURSION = getattr(__builtins__ if isinstance(__builtins__, dict) else vars(__builtins__),
-                             "get")("RecursionError", RuntimeError)
+ERROR_DE_RECURSION = getattr(builtins, "RecursionError", RuntimeError)
 
 
 class Guion(object):
