@@ -6,8 +6,8 @@ that one test source serves both.
 - ``texto``: the text type (``unicode`` on 2.7, ``str`` on 3);
   ``cadenas``: every string type a name can be given as (``basestring``,
   ``str``); ``entero_largo``: the type of ints beyond a machine word
-  (``long``, ``int``); ``ENTEROS``: the int types; ``MAXINT``:
-  ``sys.maxint`` (``sys.maxsize`` on 3, the same value here).
+  (``long``, ``int``); ``MAXINT``: ``sys.maxint`` (``sys.maxsize`` on 3,
+  the same value here).
 - ``builtins``: the builtins module (``__builtin__`` on 2.7); ``rango``:
   the lazy range (``xrange`` on 2.7, ``range`` on 3).
 - ``segun(en_27, en_3)``: the one of two values (texts of the interpreter,
@@ -30,7 +30,6 @@ import sys
 PY3 = sys.version_info[0] >= 3
 
 
-
 def segun(en_27, en_3):
     return en_3 if PY3 else en_27
 
@@ -41,7 +40,6 @@ if PY3:
     texto = str
     cadenas = str
     entero_largo = int
-    ENTEROS = (int,)
     MAXINT = sys.maxsize
     rango = range
 
@@ -64,7 +62,6 @@ else:
     texto = unicode  # noqa: F821
     cadenas = basestring  # noqa: F821
     entero_largo = long  # noqa: F821
-    ENTEROS = (int, long)  # noqa: F821
     MAXINT = sys.maxint
     rango = xrange  # noqa: F821
     exc_clear = sys.exc_clear

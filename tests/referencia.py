@@ -9,8 +9,9 @@ whose two operands can both be integers go through ``dividir``
 (tests/compat.py), which floors them as the module does.  On 2.7 they stay
 the operator itself: a call would release its operands in another order.
 The years and the pairs are lists before their loops, as Python 2's range
-and zip give them and as the module makes them on 3.  The functions reach one another through this file's globals, looked
-up at each call, as the module's do through its own.
+and zip give them and as the module makes them on 3.  The functions reach one
+another through this file's globals, looked up at each call, as the module's
+do through its own.
 
 A trailing comment ``# linea N`` on a statement names the module's source
 line of the same statement, the line that the module's traceback entry gives
