@@ -9,7 +9,7 @@ import pytest
 import rentabilidadMedidas
 import variantes
 from compat import PY3
-from oraculo import entradas, fn, sin_fugas
+from oraculo import DEPURACION, entradas, fn, sin_fugas
 
 EJEMPLO = ([600, 400], 150, 0.02, [10, 5], [10, 5])
 BRACKET = dict(inversionInicial=1400.0, ahorroEconomicoAnual=150, tasaIncrementoPrecioEnergia=0.02,
@@ -34,6 +34,9 @@ def nulo():
     return nulo
 
 
+@pytest.mark.skipif(PY3 and DEPURACION, reason=(
+    "the debug interpreter of 3.11 aborts the process (Py_FatalError) when a callee returns NULL without an "
+    "exception, after making the SystemError"))
 @pytest.mark.parametrize("global_, funcion, args, kwds, traza", [
     ("formulaVan", "funcionTirAproximacion", (), BRACKET, [("funcionTirAproximacion", 53)]),
     ("formulaVan", "tir", EJEMPLO, {}, [("tir", 98), ("funcionTirAproximacion", 53)]),
