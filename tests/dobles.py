@@ -6,12 +6,23 @@ write down every operation made on them (and, some, their own release),
 subclasses of the number types whose arithmetic answers with the subclass,
 the means to make one of the module's calls meet the interpreter's
 recursion limit, and keywords of every string kind."""
+import ctypes
 import operator
+import re
 import sys
 
 import numpy
 
+from compat import PY3, builtins, entero_largo, texto
+
 RECURSION = "maximum recursion depth exceeded while calling a Python object"
+# What the limit raises when the module calls a Python function or a bound
+# method there: on 2.7 the call's own check, on 3 the check of the callee's
+# new frame, before its body runs (such calls go through the callee's
+# vectorcall, which has no check of its own).
+RECURSION_EN_MARCO = "maximum recursion depth exceeded" if PY3 else RECURSION
+# The class of that error: RecursionError on 3, a subclass of RuntimeError.
+ERROR_DE_RECURSION = getattr(builtins, "RecursionError", RuntimeError)
 
 
 class Guion(object):
@@ -27,6 +38,10 @@ class Guion(object):
         self.llamadas.append((args, kwds))
         respuesta = self.respuestas[len(self.llamadas) - 1]
         if isinstance(respuesta, BaseException):
+            if PY3:
+                # On 3 an exception keeps the traceback of its last raise,
+                # and a new raise adds to it: each raise starts afresh.
+                respuesta.__traceback__ = None
             raise respuesta
         return respuesta
 
@@ -108,6 +123,8 @@ class Lector(object):
             raise paso.excepcion
         return paso
 
+    __next__ = next
+
 
 class Simbolo(object):
     """A number that stands for a name.  Arithmetic on it gives a new Simbolo
@@ -154,6 +171,10 @@ class Simbolo(object):
 
     def __rdiv__(self, otro):
         return self._operar("/", otro, self)
+
+    # Python 3's true division: what the module divides with on 3 when an
+    # operand is not an integer.
+    __truediv__, __rtruediv__ = __div__, __rdiv__
 
     def __ne__(self, otro):
         self.diario.append("(%r != %r)" % (self, otro))
@@ -344,6 +365,8 @@ class _IteradorRompe(object):
         self.n += 1
         return self.fuente.elementos[self.n - 1]
 
+    __next__ = next
+
 
 # Subclasses of the number types: plain ones, and ones whose arithmetic
 # answers with the subclass.
@@ -379,11 +402,11 @@ def _clase_torcida(base, nombre):
 
 RealTorcido = _clase_torcida(float, "RealTorcido")
 EnteroTorcido = _clase_torcida(int, "EnteroTorcido")
-LargoTorcido = _clase_torcida(long, "LargoTorcido")
+LargoTorcido = _clase_torcida(entero_largo, "LargoTorcido")
 Float64Torcido = _clase_torcida(numpy.float64, "Float64Torcido")
 SubReal = type("SubReal", (float,), {"__repr__": lambda self: "SubReal(%r)" % float(self)})
 SubEntero = type("SubEntero", (int,), {"__repr__": lambda self: "SubEntero(%d)" % int(self)})
-SubLargo = type("SubLargo", (long,), {"__repr__": lambda self: "SubLargo(%d)" % long(self)})
+SubLargo = type("SubLargo", (entero_largo,), {"__repr__": lambda self: "SubLargo(%d)" % entero_largo(self)})
 
 
 # The recursion limit.  A call of the module meets it in one of two ways:
@@ -406,14 +429,40 @@ def _marcos(marco):
     return n
 
 
+def _profundidad():
+    """The interpreter's depth at the caller's frame, on 3: the recursion
+    check counts C calls too, and sys.setrecursionlimit names the depth when
+    it refuses a limit below it (the depth there counts this frame and the
+    call of sys.setrecursionlimit)."""
+    try:
+        sys.setrecursionlimit(1)
+    except RecursionError as e:  # noqa: F821 - Python 3 only
+        return int(re.search(r"at the recursion depth (\d+)", str(e)).group(1)) - 2
+    raise AssertionError("a recursion limit of 1 was accepted")
+
+
+if PY3:
+    # sys.setrecursionlimit refuses a limit below the running depth; the
+    # interpreter's own function does not.
+    _Py_SetRecursionLimit = ctypes.pythonapi.Py_SetRecursionLimit
+    _Py_SetRecursionLimit.argtypes = [ctypes.c_int]
+    _Py_SetRecursionLimit.restype = None
+
+
 def fallo_al_limite(llamada):
     """Runs ``llamada()``, which is to fail because a stand-in called by the
     module ran ``rebajar_limite()``; returns the ``sys.exc_info()`` of its
     RuntimeError, with the limit restored."""
     anterior = sys.getrecursionlimit()
-    # Every running Python frame counts once in the interpreter's depth, so
-    # this frame runs at a depth of at least this many frames.
-    _suelo[0] = _marcos(sys._getframe())
+    if PY3:
+        # One above this frame's depth: this frame can still put the limit
+        # back, and every frame below it (the module's call among them) is
+        # past it.
+        _suelo[0] = _profundidad() + 1
+    else:
+        # Every running Python frame counts once in the interpreter's depth,
+        # so this frame runs at a depth of at least this many frames.
+        _suelo[0] = _marcos(sys._getframe())
     try:
         try:
             llamada()
@@ -427,25 +476,41 @@ def fallo_al_limite(llamada):
 def rebajar_limite():
     """Lowers the recursion limit below the depth of the frame that runs
     ``fallo_al_limite``: the next call that checks the depth fails."""
-    sys.setrecursionlimit(_suelo[0])
+    if PY3:
+        _Py_SetRecursionLimit(_suelo[0])
+    else:
+        sys.setrecursionlimit(_suelo[0])
+
+
+_EN_EL_FONDO = object()
 
 
 def en_el_limite(funcion, **kwds):
     """Calls ``funcion(**kwds)`` from the deepest Python frame that the
     recursion limit lets in, so that the first call the module makes goes
     past the limit; returns the ``sys.exc_info()`` of its failure, or None
-    when the call did not fail."""
+    when the call did not fail.  On 3 the call of a function of the module
+    counts in the depth itself, so the call is made one frame above the
+    deepest."""
     fondo = []
 
     def bajar():
         try:
-            return bajar()
+            abajo = bajar()
         except RuntimeError:
             if fondo:
-                # One frame above the deepest: the module's own error.
+                # One frame above the one that called: the module's own
+                # error.
                 return sys.exc_info()
-        # The deepest frame: calling a function of the module from here
-        # raises the depth only inside the module's own calls.
+            if PY3:
+                fondo.append(True)
+                return _EN_EL_FONDO
+        else:
+            if abajo is not _EN_EL_FONDO:
+                return abajo
+        # The frame that calls (on 2.7 the deepest): calling a function of
+        # the module from here raises the depth only inside the module's own
+        # calls.
         fondo.append(True)
         funcion(**kwds)
 
@@ -458,7 +523,7 @@ class Nombre(str):
     """A keyword of a subclass of str."""
 
 
-class NombreU(unicode):
+class NombreU(texto):
     """A keyword of a subclass of unicode."""
 
 
@@ -486,5 +551,5 @@ class ClaveOpaca(_SinBusquedaPorNombre, str):
     """A byte-string keyword that no lookup by name finds."""
 
 
-class ClaveOpacaU(_SinBusquedaPorNombre, unicode):
+class ClaveOpacaU(_SinBusquedaPorNombre, texto):
     """The unicode form of ClaveOpaca."""

@@ -34,6 +34,8 @@ import tokenize
 import traceback
 import warnings
 
+from compat import PY3, exc_clear, texto as _texto_unicode
+
 MODULO = "pyx.Trama.librerias.interfazVum_v23415.rentabilidadMedidas"
 ARCHIVO = "Trama\\librerias\\interfazVum_v23415\\rentabilidadMedidas.py"
 DEPURACION = hasattr(sys, "gettotalrefcount")
@@ -204,10 +206,7 @@ def _pendiente():
         return True
 
 
-def _olvidar_la_excepcion():
-    limpiar = getattr(sys, "exc_clear", None)
-    if limpiar is not None:
-        limpiar()
+_olvidar_la_excepcion = exc_clear
 
 
 def desenlace(f, args=(), kwds=None):
@@ -259,9 +258,10 @@ def esperado(f, args=(), kwds=None):
 
 
 def _texto_de_clave(clave_):
-    """The key as a message shows it, or None for a unicode key that has no
-    form in the default encoding (its wording is the module's choice)."""
-    if isinstance(clave_, str):
+    """The key's bytes as a message shows them, or None for a key that has no
+    form in the encoding of messages (the default encoding on 2.7, UTF-8 on
+    3; its wording is the module's choice)."""
+    if not PY3 and isinstance(clave_, str):
         return "".join([clave_])
     try:
         return u"".join([clave_]).encode(sys.getdefaultencoding())
@@ -271,9 +271,11 @@ def _texto_de_clave(clave_):
 
 def _campo(texto, limite=None):
     """A byte string as %s puts it into a message: up to its first NUL, and
-    at most ``limite`` bytes."""
-    texto = texto.split("\0")[0]
-    return texto[:limite] if limite else texto
+    at most ``limite`` bytes; on 3, decoded from UTF-8 as the message's
+    text is (a character cut by the limit is replaced)."""
+    texto = texto.split(b"\0")[0]
+    texto = texto[:limite] if limite else texto
+    return texto.decode("utf-8", "replace") if PY3 else texto
 
 
 def enlazar(funcion, args, kwds):
@@ -300,7 +302,7 @@ def enlazar(funcion, args, kwds):
     for clave_, valor in kwds.items():
         if isinstance(clave_, str):
             contenido = "".join([clave_])
-        elif isinstance(clave_, unicode):
+        elif not PY3 and isinstance(clave_, _texto_unicode):
             contenido = u"".join([clave_])
         else:
             return ("error", "%s() keywords must be strings" % funcion, True)

@@ -3,9 +3,15 @@
 
 Each statement follows the module's own operation order, operand for operand,
 so that results can be compared with the module bit for bit.  No
-``from __future__ import division``: ``/`` is classic division here, as in the
-module.  The functions reach one another through this file's globals, looked
-up at each call, as the module's do through its own.
+``from __future__ import division``: ``/`` is classic division here on 2.7,
+as in the module.  Python 3 has no classic division: there the divisions
+whose two operands can both be integers go through ``dividir``
+(tests/compat.py), which floors them as the module does.  On 2.7 they stay
+the operator itself: a call would release its operands in another order.
+The years and the pairs are lists before their loops, as Python 2's range
+and zip give them and as the module makes them on 3.  The functions reach one
+another through this file's globals, looked up at each call, as the module's
+do through its own.
 
 A trailing comment ``# linea N`` on a statement names the module's source
 line of the same statement, the line that the module's traceback entry gives
@@ -15,13 +21,19 @@ reference's frames into the module's entries.
 """
 import numpy
 
+from compat import PY3, dividir
+
 
 def formulaVan(inversionInicial=0.0, ahorroEconomicoAnual=0.0, tasaIncrementoPrecioEnergia=0.0,
                costesMantenimientoAnual=0.0, tasaRetornoInversion=0.0, vidaUtil=0.0):  # linea 10
     ahorrosFuturos = 0
-    for i in range(1, int(vidaUtil + 1)):  # linea 31
-        ahorrosFuturos += (ahorroEconomicoAnual * (1 + tasaIncrementoPrecioEnergia) ** i  # linea 32
-                           / (1 + tasaRetornoInversion) ** i)
+    for i in list(range(1, int(vidaUtil + 1))):  # linea 31
+        if PY3:
+            ahorrosFuturos += dividir(ahorroEconomicoAnual * (1 + tasaIncrementoPrecioEnergia) ** i,  # linea 32
+                                      (1 + tasaRetornoInversion) ** i)
+        else:
+            ahorrosFuturos += (ahorroEconomicoAnual * (1 + tasaIncrementoPrecioEnergia) ** i  # linea 32
+                               / (1 + tasaRetornoInversion) ** i)
     valor_actual_neto = -inversionInicial + ahorrosFuturos - costesMantenimientoAnual * vidaUtil  # linea 34
     return valor_actual_neto
 
@@ -58,7 +70,8 @@ def tir(arrayInversionInicial=[], ahorroEconomicoAnual=0.0, tasaIncrementoPrecio
         arrayCostesMantenimientoAnual=[], arrayVidaUtil=[]):  # linea 77
     vidaMasLongeva = max(arrayVidaUtil)  # linea 90
     inversionTotal = 0
-    for i, v in zip(arrayInversionInicial, arrayVidaUtil):  # linea 92
+    for i, v in list(zip(arrayInversionInicial, arrayVidaUtil)):  # linea 92
+        # float(v) is a float: a true division on every interpreter.
         inversionTotal += i * vidaMasLongeva / float(v)  # linea 93
     costesMantenimientoAnual = sum(arrayCostesMantenimientoAnual)  # linea 96
     totales = (inversionTotal, ahorroEconomicoAnual, tasaIncrementoPrecioEnergia, costesMantenimientoAnual,
@@ -93,5 +106,8 @@ def tir(arrayInversionInicial=[], ahorroEconomicoAnual=0.0, tasaIncrementoPrecio
                        tasaIncrementoPrecioEnergia=tasaIncrementoPrecioEnergia,
                        costesMantenimientoAnual=costesMantenimientoAnual, tasaRetornoInversion=tasaB3,
                        vidaUtil=vidaMasLongeva)  # linea 138
-    tasaTir = tasaA3 - (tasaA3 - tasaB3) * vanA3 / (vanA3 - vanB3)  # linea 145
+    if PY3:
+        tasaTir = tasaA3 - dividir((tasaA3 - tasaB3) * vanA3, vanA3 - vanB3)  # linea 145
+    else:
+        tasaTir = tasaA3 - (tasaA3 - tasaB3) * vanA3 / (vanA3 - vanB3)  # linea 145
     return tasaTir

@@ -53,6 +53,7 @@ import warnings
 
 import numpy
 
+from compat import PY3, cadenas, dividir, entero_largo, MAXINT, rango, texto
 import referencia
 import rentabilidadMedidas
 import variantes
@@ -91,6 +92,8 @@ class VerdadRota(object):
     def __nonzero__(self):
         raise ErrorRaro("nonzero")
 
+    __bool__ = __nonzero__
+
     def __repr__(self):
         return "VerdadRota()"
 
@@ -113,13 +116,13 @@ RESPUESTAS = {
     "medio": lambda yo: 0.5,
 }
 BINARIAS = {
-    "add": operator.add, "sub": operator.sub, "mul": operator.mul, "div": operator.div,
+    "add": operator.add, "sub": operator.sub, "mul": operator.mul, "div": dividir,
     "truediv": operator.truediv, "floordiv": operator.floordiv, "pow": operator.pow,
     "gt": operator.gt, "lt": operator.lt, "ge": operator.ge, "le": operator.le,
     "eq": operator.eq, "ne": operator.ne,
 }
 REFLEJADAS = ("radd", "rsub", "rmul", "rdiv", "rtruediv", "rfloordiv", "rpow")
-UNARIAS = {"neg": operator.neg, "pos": operator.pos, "abs": abs, "int": int, "long": long, "float": float,
+UNARIAS = {"neg": operator.neg, "pos": operator.pos, "abs": abs, "int": int, "long": entero_largo, "float": float,
            "nonzero": bool}
 OPERACIONES = tuple(BINARIAS) + REFLEJADAS + ("iadd",) + tuple(UNARIAS)
 
@@ -162,15 +165,19 @@ def _clase_rara(base, nombre):
     atributos["__hash__"] = lambda self: hash(self.nombre)
     atributos["__repr__"] = lambda self: "%s(%r, %r, %r)" % (nombre, self.nombre, self.valor,
                                                              sorted(self.conducta.items()))
+    # Python 3's name of the truth test.
+    atributos["__bool__"] = atributos["__nonzero__"]
     if base is None:
         return types.ClassType(nombre, (), atributos)
     return type(nombre, (base,), atributos)
 
 
 # The same operand as a new-style and as an old-style class: the interpreter
-# takes different routes through the number protocol for each.
+# takes different routes through the number protocol for each.  Python 3 has
+# no old-style classes: the generator draws the same numbers and makes a
+# Raro there.
 Raro = _clase_rara(object, "Raro")
-RaroViejo = _clase_rara(None, "RaroViejo")
+RaroViejo = Raro if PY3 else _clase_rara(None, "RaroViejo")
 RARO_LANZA = Raro("lanza", 1.0, dict((op, "lanza") for op in OPERACIONES))
 RESPUESTAS["raro"] = lambda yo: RARO_LANZA
 
@@ -204,8 +211,8 @@ def materializar(x):
 
 ENTEROS_PEQUENOS = (0, 1, -1, 2, 3, 5, 7, 10, 12, 100, 255, 256, 257, -5, -6, 1000, 2 ** 20, -2 ** 20)
 ENTEROS_MEDIOS = (2 ** 31 - 1, 2 ** 31, -2 ** 31, 2 ** 32 + 1, 2 ** 53 + 1, 10 ** 12, -2 ** 40)
-ENTEROS_GRANDES = (sys.maxint, -sys.maxint - 1, 2 ** 62, -2 ** 62, 2 ** 62 + 1)
-LARGOS = (0L, 1L, -1L, 5L, 2 ** 63, -2 ** 63, 2 ** 64 + 1, 10 ** 30, -10 ** 30, 2 ** 1000, -3 ** 500)
+ENTEROS_GRANDES = (MAXINT, -MAXINT - 1, 2 ** 62, -2 ** 62, 2 ** 62 + 1)
+LARGOS = (entero_largo(0), entero_largo(1), -entero_largo(1), entero_largo(5), 2 ** 63, -2 ** 63, 2 ** 64 + 1, 10 ** 30, -10 ** 30, 2 ** 1000, -3 ** 500)
 REALES = (0.0, -0.0, NAN, -NAN, INF, -INF, 5e-324, -5e-324, 2.2250738585072014e-308, 1e308, -1e308,
           1.5, -2.5, 0.1, 1.0 / 3, 2.0 ** 53, 1e16, -1e-9)
 VALORES_RAROS = (0.0, 0.5, -0.5, 1.0, 2.0, -1.0, 0.1, 3.0, NAN)
@@ -305,7 +312,7 @@ def tasa(r):
     if k < 0.5:
         return r.choice((0.0, 0.01, 0.02, 0.05, 0.1, 0.25, -0.01, round(r.uniform(-0.5, 1.5), 3)))
     if k < 0.6:
-        return r.choice((0, 1, -1, 2, -2, -1.0, 1L))
+        return r.choice((0, 1, -1, 2, -2, -1.0, entero_largo(1)))
     if k < 0.67:
         return subclase(r, r.choice((0.0, 0.02, 0.05, 0.1, -0.01, 0, 1)))
     return cualquiera(r)
@@ -320,8 +327,8 @@ def vida(r):
     if k < 0.65:
         return r.choice((0.0, -0.0, 0.5, 0.99, 1.0, 2.5, 3.7, 10.0, -2.5, 39.9))
     if k < 0.7:
-        return r.choice((NAN, INF, -INF, 1e300, -1e300, 1e19, 2 ** 62, sys.maxint, 2 ** 63, 10 ** 30, -10 ** 30,
-                         5L, 0L))
+        return r.choice((NAN, INF, -INF, 1e300, -1e300, 1e19, 2 ** 62, MAXINT, 2 ** 63, 10 ** 30, -10 ** 30,
+                         entero_largo(5), entero_largo(0)))
     if k < 0.8:
         return r.choice((numpy.int8(3), numpy.uint8(5), numpy.int64(7), numpy.float32(2.5), numpy.float64(4.0),
                          numpy.float16(1.5), numpy.bool_(True), numpy.float64(NAN), numpy.int64(2 ** 62),
@@ -361,7 +368,7 @@ def secuencia(r, elemento, n=None):
         error = r.choice((lambda: ErrorRaro("iter"), FinPropio, StopIteration, lambda: Viejo("iter")))
         return Rompe(items, r.randint(0, n), error)
     if k < 0.89:
-        return xrange(n)
+        return rango(n)
     if k < 0.92:
         return dict((i, None) for i in range(n))
     return cualquiera(r)
@@ -412,7 +419,7 @@ def forma_de_clave(r, nombre):
     if k < 0.6:
         return no_internado(nombre)
     if k < 0.7:
-        return unicode(nombre)
+        return texto(nombre)
     if k < 0.78:
         return Nombre(nombre)
     if k < 0.86:
@@ -425,7 +432,7 @@ def forma_de_clave(r, nombre):
 CLAVES_AJENAS = ("tasa", "vida", u"tasa", "x" * 250, u"y" * 230, "a\x00b", u"c\x00d", "vida\xc3\x9atil",
                  u"vida\xdatil", u"\u20ac", "", u"", "step", "vidaUtil", "arrayVidaUtil", Nombre("zz"),
                  NombreU(u"zz"), "inversionInicial ")
-CLAVES_NO_TEXTO = (1, None, 2.5, (1, 2), frozenset([1]), 1L, True, numpy.int64(3))
+CLAVES_NO_TEXTO = (1, None, 2.5, (1, 2), frozenset([1]), entero_largo(1), True, numpy.int64(3))
 
 
 def argumentos(funcion, r):
@@ -468,14 +475,14 @@ LIMITE_ANOS_TIR = 12
 
 
 def _es_secuencia(x):
-    return isinstance(x, (basestring, list, tuple)) and len(x) > 0
+    return isinstance(x, (cadenas, list, tuple)) and len(x) > 0
 
 
 def _indice(x):
     """x as a Python integer when it can serve as a repeat count (NumPy
     integers included), else None."""
     try:
-        return long(operator.index(x))
+        return entero_largo(operator.index(x))
     except:  # noqa: E722 - not an index at all (old-style instances raise too)
         return None
 
@@ -573,7 +580,7 @@ def _compartido(o):
     tuple), so that its count moves with unrelated work."""
     if o is None or type(o) is bool or (type(o) is int and -5 <= o < 257):
         return True
-    return type(o) in (str, unicode, tuple) and len(o) <= 1
+    return type(o) in (str, texto, tuple) and len(o) <= 1
 
 
 def _vigilados(args, kwds):

@@ -6,6 +6,7 @@ import random
 import numpy
 import pytest
 
+from compat import entero_largo, segun
 import referencia
 import rentabilidadMedidas as rm
 from dobles import Guion, Lanza, Lector, NumpyFalso
@@ -44,7 +45,7 @@ BUSQUEDAS = [
     ("negativo a la primera", [-5.0], (None, 0)),
     ("cero y NaN antes del primer negativo", [0.0, NAN, -1.0], (None, 2)),
     ("el primer cambio gana", [5.0, -1.0, 7.0, -2.0, 9.0], (0, 1)),
-    ("enteros y NumPy", [3, numpy.float64(2.5), 7L, numpy.int32(-1)], (2, 3)),
+    ("enteros y NumPy", [3, numpy.float64(2.5), entero_largo(7), numpy.int32(-1)], (2, 3)),
     ("todo positivo", [1.0] * 10, None),
     ("ceros y NaN", [0.0, NAN] * 5, None),
 ]
@@ -211,12 +212,22 @@ def _quitar(nombre):
 
 # preparation of the module's globals, keywords of the call, exception,
 # message, entries (innermost last)
+def _mensaje_de_arange(*args):
+    """What NumPy's own arange says of these arguments (its wording changes
+    with its version)."""
+    try:
+        numpy.arange(*args)
+    except TypeError as e:
+        return str(e)
+    raise AssertionError("numpy.arange%r did not fail" % (args,))
+
+
 FALLOS = [
     ("sin numpy", _quitar("numpy"), {}, NameError, "name 'numpy' is not defined", [(FTA, 52)]),
     ("numpy sin arange", _poner(numpy=object()), {}, AttributeError, "'object' object has no attribute 'arange'",
      [(FTA, 52)]),
     ("arange rechaza sus argumentos", None, {"tasaFinal": "x"}, TypeError,
-     "unsupported operand type(s) for -: 'str' and 'float'", [(FTA, 52)]),
+     segun("unsupported operand type(s) for -: 'str' and 'float'", _mensaje_de_arange(0.0, "x", 0.1)), [(FTA, 52)]),
     ("arange da algo no iterable", _poner(numpy=NumpyFalso(lambda *args: 5)), {}, TypeError,
      "'int' object is not iterable", [(FTA, 52)]),
     ("iterador que falla a medias",
@@ -227,8 +238,9 @@ FALLOS = [
      "otra() got an unexpected keyword argument 'tasaRetornoInversion'", [(FTA, 53)]),
     ("formulaVan no invocable", _poner(formulaVan=5), {}, TypeError, "'int' object is not callable", [(FTA, 53)]),
     ("formulaVan de Python que falla", _poner(formulaVan=van_que_divide_por_cero), {}, ZeroDivisionError,
-     "integer division or modulo by zero", [(FTA, 53)]),
-    ("formulaVan falla en la vida", None, {"vidaUtil": "x"}, TypeError, "cannot concatenate 'str' and 'int' objects",
+     segun("integer division or modulo by zero", "division by zero"), [(FTA, 53)]),
+    ("formulaVan falla en la vida", None, {"vidaUtil": "x"}, TypeError,
+     segun("cannot concatenate 'str' and 'int' objects", 'can only concatenate str (not "int") to str'),
      [(FTA, 53), (FV, 31)]),
     ("formulaVan falla en el termino de un ano", None, {"ahorroEconomicoAnual": None, "vidaUtil": 3}, TypeError,
      "unsupported operand type(s) for *: 'NoneType' and 'float'", [(FTA, 53), (FV, 32)]),

@@ -3,10 +3,12 @@
 and keyword binding with byte-string and unicode keys, the shared default
 objects, every binding error with its message and traceback entry, and the
 traceback entry itself."""
+import ctypes
 import sys
 
 import pytest
 
+from compat import PY3, cadenas, texto
 import referencia
 import rentabilidadMedidas
 import variantes
@@ -48,7 +50,7 @@ def _casos_de_error(nombre):
         ("demasiados con claves malas", (0,) * (n + 1), {1: 0, "tasa": 0, p[0]: 0}, posicional(n + 1)),
         ("repetido el primero", (0,), {p[0]: 0}, repetido(nombre, p[0])),
         ("repetido el ultimo", (0,) * n, {p[-1]: 0}, repetido(nombre, p[-1])),
-        ("repetido en unicode", (0,), {unicode(p[0]): 0}, repetido(nombre, p[0])),
+        ("repetido en unicode", (0,), {texto(p[0]): 0}, repetido(nombre, p[0])),
         ("repetido subclase de str", (0,), {Nombre(p[0]): 0}, repetido(nombre, p[0])),
         ("repetido subclase de unicode", (0,), {NombreU(p[0]): 0}, repetido(nombre, p[0])),
         # Keys that no dictionary lookup finds: only their contents match.
@@ -66,7 +68,13 @@ def _casos_de_error(nombre):
         ("inesperado en bytes no ascii", (), {"a\xc3\xb1o": 0}, inesperado(nombre, "a\xc3\xb1o")),
         ("no es cadena", (), {1: 0}, no_cadena(nombre)),
         ("no es cadena junto a uno valido", (), {p[0]: 0, None: 0}, no_cadena(nombre)),
-    ]
+    ] + ([
+        # On 3 a bytes keyword is no string, not even with a parameter's
+        # name (on 2.7 bytes are the native strings, the cases above).
+        ("bytes", (), {b"tasa": 0}, no_cadena(nombre)),
+        ("bytes con el nombre de un parametro", (), {p[-1].encode("ascii"): 0}, no_cadena(nombre)),
+        ("bytes junto a uno valido", (), {p[0]: 0, p[1].encode("ascii"): 0}, no_cadena(nombre)),
+    ] if PY3 else [])
 
 
 CASOS_DE_ERROR = [(nombre,) + caso for nombre in FUNCIONES for caso in _casos_de_error(nombre)]
@@ -93,7 +101,7 @@ def test_error_mixto_sigue_el_orden_del_diccionario(nombre, otra):
     kwds = {primero: 0, otra: 0}
     if list(kwds)[0] == primero:
         mensaje = repetido(nombre, primero)
-    elif isinstance(otra, basestring):
+    elif isinstance(otra, cadenas):
         mensaje = inesperado(nombre, otra)
     else:
         mensaje = no_cadena(nombre)
@@ -125,7 +133,7 @@ def test_clave_unicode_sin_forma_ascii():
         "    else:\n"
         "        salida.append((nombre, None, None))\n"
         "    oraculo.sin_fugas(lambda: f(*args, **kwds))\n"
-        "print repr(salida)\n"
+        "print(repr(salida))\n"
     )
     assert variantes.salida(*variantes.correr(codigo)) == [
         ("formulaVan", "TypeError", [(fn("formulaVan"), 10)]),
@@ -142,7 +150,7 @@ def test_clave_unicode_sin_forma_ascii():
 VALORES = (150.0, 100.0, 0.02, 10.0, 0.25, 3.0)
 
 
-@pytest.mark.parametrize("tipo_de_clave", [str, unicode, no_internado, Nombre, NombreU, ClaveOpaca, ClaveOpacaU])
+@pytest.mark.parametrize("tipo_de_clave", [str, texto, no_internado, Nombre, NombreU, ClaveOpaca, ClaveOpacaU])
 @pytest.mark.parametrize("posicionales", range(7))
 def test_claves_enlazan_como_posicionales(posicionales, tipo_de_clave):
     """Any split into positional arguments and keywords of any string kind
@@ -223,18 +231,31 @@ def _entrada(llamada):
     return tb
 
 
+def _bytecode_vacio():
+    """The bytecode of a code object that holds nothing: none on 2.7; on 3
+    what PyCode_NewEmpty gives (3.11 takes no code object without
+    bytecode)."""
+    if not PY3:
+        return ""
+    nuevo = ctypes.pythonapi.PyCode_NewEmpty
+    nuevo.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_int]
+    nuevo.restype = ctypes.py_object
+    return nuevo(b"archivo", b"funcion", 1).co_code
+
+
 def test_entrada_de_traza():
     """The entry's frame runs in the module's globals; its code object names
     the file, the function and the line, holds nothing else, and is the one
     code object of that line for every failure."""
     enlace = [_entrada(lambda: rentabilidadMedidas.formulaVan(*range(7))) for _ in range(2)]
     suma = _entrada(lambda: rentabilidadMedidas.formulaVan(vidaUtil=None))
+    vacio = _bytecode_vacio()
     for tb, linea in [(enlace[0], 10), (enlace[1], 10), (suma, 31)]:
         codigo = tb.tb_frame.f_code
         assert tb.tb_lineno == linea
         assert tb.tb_frame.f_globals is vars(rentabilidadMedidas)
         assert (codigo.co_filename, codigo.co_name, codigo.co_firstlineno) == (ARCHIVO, fn("formulaVan"), linea)
-        assert (codigo.co_argcount, codigo.co_nlocals, codigo.co_varnames, codigo.co_code) == (0, 0, (), "")
+        assert (codigo.co_argcount, codigo.co_nlocals, codigo.co_varnames, codigo.co_code) == (0, 0, (), vacio)
     assert enlace[0].tb_frame.f_code is enlace[1].tb_frame.f_code
     assert suma.tb_frame.f_code is not enlace[0].tb_frame.f_code
 
@@ -249,7 +270,7 @@ def test_sin_fugas_en_los_errores_de_enlace(nombre, caso, args, kwds, mensaje):
     sin_fugas(lambda: f(*args, **kwds))
 
 
-@pytest.mark.parametrize("tipo_de_clave", [str, unicode, ClaveOpaca, ClaveOpacaU])
+@pytest.mark.parametrize("tipo_de_clave", [str, texto, ClaveOpaca, ClaveOpacaU])
 @pytest.mark.parametrize("posicionales", [0, 2])
 @pytest.mark.parametrize("nombre", FUNCIONES)
 def test_sin_fugas_al_enlazar(nombre, posicionales, tipo_de_clave):

@@ -19,7 +19,12 @@ import pytest
 
 import referencia
 import rentabilidadMedidas
+from compat import PY3
 from oraculo import DEPURACION, clave
+
+if PY3:
+    pytest.skip("the example program ejemplo/tasacion.py is a Python 2.7 host program (its byte-string command "
+                "line and unicode text); it runs on .venv27", allow_module_level=True)
 
 RAIZ = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 MUESTRA = os.path.join(RAIZ, "ejemplo", "medidas.csv")

@@ -14,6 +14,7 @@ import warnings
 import numpy
 import pytest
 
+from compat import dividir, entero_largo, MAXINT, segun, texto
 import referencia
 import rentabilidadMedidas
 from oraculo import ARCHIVO, PARAMETROS, clave, desenlace, entradas, fn, sin_fugas
@@ -65,12 +66,14 @@ _OPERACIONES = {
     "__add__": operator.add, "__radd__": lambda v, o: o + v,
     "__sub__": operator.sub, "__rsub__": lambda v, o: o - v,
     "__mul__": operator.mul, "__rmul__": lambda v, o: o * v,
-    "__div__": operator.div, "__rdiv__": lambda v, o: o / v,
+    "__div__": dividir, "__rdiv__": lambda v, o: dividir(o, v),
     "__pow__": operator.pow, "__rpow__": lambda v, o: o ** v,
     "__neg__": operator.neg,
 }
 for _nombre, _operacion in _OPERACIONES.items():
     setattr(Parcial, _nombre, _metodo(_nombre, _operacion))
+# Python 3 divides a Parcial with true division, under the same name.
+Parcial.__truediv__, Parcial.__rtruediv__ = Parcial.__div__, Parcial.__rdiv__
 TODAS = tuple(_OPERACIONES)
 
 
@@ -107,9 +110,9 @@ def Explota():
     ((150, 100, 0, 10, -1, 0.5), float, -155.0),
     # Longs: a big operand, and an int whose negation outgrows the machine
     # integer.
-    ((10 ** 20, 100, 0, 10, 1, 3), long, -(10 ** 20) + 57),
-    ((150, 10 ** 20, 1, 10, 0, 3), long, 14 * 10 ** 20 - 180),
-    ((-sys.maxint - 1, 100, 0, 10, 1, 3), long, sys.maxint + 58),
+    ((10 ** 20, 100, 0, 10, 1, 3), entero_largo, -(10 ** 20) + 57),
+    ((150, 10 ** 20, 1, 10, 0, 3), entero_largo, 14 * 10 ** 20 - 180),
+    ((-MAXINT - 1, 100, 0, 10, 1, 3), entero_largo, MAXINT + 58),
     # NumPy scalars decide the type by NumPy's rules.  A NumPy life makes the
     # cost term NumPy's too: the costs are multiplied by the caller's life,
     # not by the converted count of years.
@@ -121,7 +124,7 @@ def Explota():
 def test_valor_y_tipo(argumentos, tipo, valor):
     obtenido = formulaVan(*argumentos)
     assert type(obtenido) is tipo
-    assert obtenido == (valor if isinstance(valor, (int, long)) else pytest.approx(valor, rel=1e-12, abs=0))
+    assert obtenido == (valor if isinstance(valor, (int, entero_largo)) else pytest.approx(valor, rel=1e-12, abs=0))
     assert clave(obtenido) == clave(referencia.formulaVan(*argumentos))
 
 
@@ -134,8 +137,10 @@ FALLOS = [
     (dict(vidaUtil=INF), OverflowError, "cannot convert float infinity to integer", 31),
     (dict(vidaUtil=-INF), OverflowError, "cannot convert float infinity to integer", 31),
     (dict(vidaUtil=None), TypeError, "unsupported operand type(s) for +: 'NoneType' and 'int'", 31),
-    (dict(vidaUtil="3"), TypeError, "cannot concatenate 'str' and 'int' objects", 31),
-    (dict(vidaUtil=10 ** 20), OverflowError, "range() result has too many items", 31),
+    (dict(vidaUtil="3"), TypeError,
+     segun("cannot concatenate 'str' and 'int' objects", 'can only concatenate str (not "int") to str'), 31),
+    (dict(vidaUtil=10 ** 20), OverflowError,
+     segun("range() result has too many items", "Python int too large to convert to C ssize_t"), 31),
     # Line 32: one year's term; a rate of return of -1 divides by zero in
     # year 1; the in-place addition; a power that overflows in year 2, once
     # year 1 is summed.
@@ -195,7 +200,7 @@ def test_error_de_un_operando_sale_intacto(argumentos, linea):
 
 
 _REALES = [0.0, -0.0, 0.1, 0.25, -0.5, -1.0, 1.0, 1e-12, 5e-324, 1e308, -1e308, NAN, INF, -INF]
-_LARGOS = [0L, 3L, -7L, 10 ** 20, -(10 ** 19), 2 ** 63, sys.maxint + 1, -sys.maxint - 1]
+_LARGOS = [entero_largo(0), entero_largo(3), -entero_largo(7), 10 ** 20, -(10 ** 19), 2 ** 63, MAXINT + 1, -MAXINT - 1]
 # The operations that formulaVan applies to each parameter.
 _OPERACIONES_DE = {
     "inversionInicial": ("__neg__",),
@@ -229,7 +234,7 @@ def _numero(rng, nombre):
     if tipo == 7:
         return numpy.int64(rng.randint(-10 ** 4, 10 ** 4))
     if tipo == 8:
-        return rng.choice([True, False, sys.maxint, -sys.maxint - 1])
+        return rng.choice([True, False, MAXINT, -MAXINT - 1])
     if tipo == 9:
         return _parcial(rng, nombre, rng.uniform(-1e3, 1e3))
     if tipo == 10:
@@ -240,7 +245,7 @@ def _numero(rng, nombre):
 
 def _entero(rng, nombre):
     return rng.choice([rng.randint(-5, 5), rng.randint(-5, 5), rng.randint(-10 ** 4, 10 ** 4), rng.choice(_LARGOS),
-                       rng.choice([True, False, sys.maxint, -sys.maxint - 1])])
+                       rng.choice([True, False, MAXINT, -MAXINT - 1])])
 
 
 def _vida(rng):
@@ -254,7 +259,7 @@ def _vida(rng):
     if tipo == 5:
         return numpy.int64(rng.randint(-3, 40))
     if tipo == 6:
-        return rng.choice([True, False, 0L, 3L, 40L, 0.5, 0.99, 1.0, 2.5, -0.5])
+        return rng.choice([True, False, entero_largo(0), entero_largo(3), entero_largo(40), 0.5, 0.99, 1.0, 2.5, -0.5])
     if tipo == 7:
         return rng.choice([NAN, INF, -INF, numpy.float64(NAN), 10 ** 20, 1e20, None, "3"])
     if tipo == 8:
@@ -276,7 +281,7 @@ def _caso(semilla):
         modo = rng.random()
         if modo < 0.15:
             continue
-        kwds[unicode(nombre) if modo < 0.35 else nombre] = valor
+        kwds[texto(nombre) if modo < 0.35 else nombre] = valor
     return tuple(valores[:m]), kwds
 
 

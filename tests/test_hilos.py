@@ -20,6 +20,7 @@ import pytest
 
 import referencia
 import rentabilidadMedidas
+from compat import PY3
 from dobles import ErrorRaro, Rompe
 from oraculo import desenlace, enlazar, fn
 
@@ -87,7 +88,7 @@ for _nombre, _op in (("add", lambda a, b: a + b), ("sub", lambda a, b: a - b), (
 Eco.__neg__ = lambda self: -self._v()
 Eco.__float__ = lambda self: float(self._v())
 Eco.__int__ = lambda self: int(self._v())
-Eco.__nonzero__ = lambda self: bool(self._v())
+Eco.__nonzero__ = Eco.__bool__ = lambda self: bool(self._v())
 Eco.__hash__ = lambda self: hash(self.valor)
 
 
@@ -219,8 +220,10 @@ def _lenta(nombre):
 
 
 for _nombre in ("__add__", "__radd__", "__sub__", "__rsub__", "__mul__", "__rmul__", "__div__", "__rdiv__",
-                "__pow__", "__rpow__", "__neg__"):
-    setattr(Lento, _nombre, _lenta(_nombre))
+                "__truediv__", "__rtruediv__", "__pow__", "__rpow__", "__neg__"):
+    # Classic division on 2.7, true division on 3 (which has no __div__).
+    if hasattr(float, _nombre):
+        setattr(Lento, _nombre, _lenta(_nombre))
 Lento.__gt__ = lambda self, otro: float(self) > otro
 Lento.__lt__ = lambda self, otro: float(self) < otro
 
@@ -284,8 +287,14 @@ def test_hilos_dan_lo_mismo_que_uno_solo():
             errores.append("thread %d: %r" % (semilla, e))
 
     del _huellas[:]
-    intervalo = sys.getcheckinterval()
-    sys.setcheckinterval(1)
+    # Threads switch as often as the interpreter allows: at every check on
+    # 2.7, at the shortest interval on 3.
+    if PY3:
+        intervalo = sys.getswitchinterval()
+        sys.setswitchinterval(1e-6)
+    else:
+        intervalo = sys.getcheckinterval()
+        sys.setcheckinterval(1)
     try:
         hilos = [threading.Thread(target=trabajo, args=(k,)) for k in range(HILOS)]
         for h in hilos:
@@ -293,7 +302,10 @@ def test_hilos_dan_lo_mismo_que_uno_solo():
         for h in hilos:
             h.join()
     finally:
-        sys.setcheckinterval(intervalo)
+        if PY3:
+            sys.setswitchinterval(intervalo)
+        else:
+            sys.setcheckinterval(intervalo)
     assert not errores, "\n".join(errores[:10])
     # Some call's operations were split by another thread's.
     primera, ultima = {}, {}

@@ -24,6 +24,7 @@ import numpy
 import pytest
 
 import variantes
+from compat import exc_clear
 from oraculo import ARCHIVO, DEPURACION, MODULO, clave
 
 INIT = "init " + MODULO
@@ -125,7 +126,7 @@ def _barrer(m, f, fabrica, progreso=None):
         salida.append((n, d, alcanzado))
         if not alcanzado:
             break
-    sys.exc_clear()
+    exc_clear()
     return salida
 
 
@@ -213,7 +214,7 @@ def barrer(funcion, extension):
     rc, out, err = variantes.ejecutar(
         "pruebas", "import test_memoria; test_memoria.barrido_hijo(%r)" % funcion,
         env={"OPENBLAS_NUM_THREADS": "1"}, rutas=[extension])
-    cola = "\n".join(err.decode("utf-8", "replace").splitlines()[-20:])
+    cola = "\n".join(err.splitlines()[-20:])
     assert rc == 0, "the child ended with status %d; last lines of its stderr:\n%s" % (rc, cola)
     return [json.loads(linea) for linea in out.splitlines() if linea.startswith("{")]
 
@@ -297,7 +298,7 @@ while True:
         else:
             r = {"importado": True, "atributos": sorted(k for k in vars(m) if not k.startswith("_")),
                  "pendientes": m._fallarEn(0)}
-        os.write(escritura, json.dumps(r))
+        os.write(escritura, json.dumps(r).encode("utf-8"))
         os._exit(0)
     os.close(escritura)
     texto = b""

@@ -8,11 +8,20 @@ import pytest
 
 import rentabilidadMedidas
 import variantes
-from oraculo import entradas, fn, sin_fugas
+from compat import PY3
+from oraculo import DEPURACION, entradas, fn, sin_fugas
 
 EJEMPLO = ([600, 400], 150, 0.02, [10, 5], [10, 5])
 BRACKET = dict(inversionInicial=1400.0, ahorroEconomicoAnual=150, tasaIncrementoPrecioEnergia=0.02,
                costesMantenimientoAnual=15, vidaUtil=10, tasaInicial=0.0, tasaFinal=200.0, step=0.1)
+
+
+def nulo_sin_excepcion(callee):
+    """The interpreter's own text for a callee that returns NULL without an
+    exception (on 3 it names the callee)."""
+    if PY3:
+        return "%r returned NULL without setting an exception" % (callee,)
+    return "NULL result without error in PyObject_Call"
 
 
 @pytest.fixture(scope="module")
@@ -25,6 +34,9 @@ def nulo():
     return nulo
 
 
+@pytest.mark.skipif(PY3 and DEPURACION, reason=(
+    "the debug interpreter of 3.11 aborts the process (Py_FatalError) when a callee returns NULL without an "
+    "exception, after making the SystemError"))
 @pytest.mark.parametrize("global_, funcion, args, kwds, traza", [
     ("formulaVan", "funcionTirAproximacion", (), BRACKET, [("funcionTirAproximacion", 53)]),
     ("formulaVan", "tir", EJEMPLO, {}, [("tir", 98), ("funcionTirAproximacion", 53)]),
@@ -35,6 +47,6 @@ def test_un_resultado_nulo_sin_excepcion_es_un_systemerror(nulo, monkeypatch, gl
     llamada = getattr(rentabilidadMedidas, funcion)
     with pytest.raises(SystemError) as e:
         llamada(*args, **kwds)
-    assert str(e.value) == "NULL result without error in PyObject_Call"
+    assert str(e.value) == nulo_sin_excepcion(nulo.devolverNulo)
     assert entradas(e) == [(fn(nombre), linea) for nombre, linea in traza]
     sin_fugas(lambda: llamada(*args, **kwds))

@@ -3,16 +3,16 @@
 functions: looking up a module global, calling an object (the recursion
 limit included), testing truth, walking a loop and ending it, and unpacking
 a result into two names."""
-import __builtin__
 import functools
 import sys
 
 import numpy
 import pytest
 
+from compat import PY3, builtins, entero_largo, rango
 import rentabilidadMedidas as rm
 import variantes
-from dobles import (RECURSION, FinPropio, Guion, Lanza, Lector, NumpyFalso, en_el_limite, fallo_al_limite,
+from dobles import (ERROR_DE_RECURSION, RECURSION, RECURSION_EN_MARCO, FinPropio, Guion, Lanza, Lector, NumpyFalso, en_el_limite, fallo_al_limite,
                     rebajar_limite)
 from oraculo import PARAMETROS, entradas, fn, sin_fugas
 
@@ -32,7 +32,15 @@ def fallo(llamada):
 
 class Antigua:
     """An old-style class: its instances can be raised, and it is no
-    subclass of StopIteration."""
+    subclass of StopIteration.  (A plain class on 3, which has no old-style
+    classes; the cases that raise it run on 2.7 only.)"""
+
+
+SOLO_EN_2 = pytest.mark.skipif(PY3, reason="Python 3 has no old-style classes, whose instances 2.7 can raise")
+
+
+def _antigua(*caso):
+    return pytest.param(*caso, marks=SOLO_EN_2)
 
 
 def _tir_de_una_medida():
@@ -54,13 +62,13 @@ GLOBALES = [
 def test_global_del_modulo_luego_builtin_luego_nameerror(monkeypatch, nombre, doble, veces, llamada, entrada):
     del_modulo, builtin = doble(), doble()
     monkeypatch.setattr(rm, nombre, del_modulo)
-    monkeypatch.setattr(__builtin__, nombre, builtin, raising=False)
+    monkeypatch.setattr(builtins, nombre, builtin, raising=False)
     llamada()
     assert (veces(del_modulo), veces(builtin)) == (1, 0)
     monkeypatch.delattr(rm, nombre)
     llamada()
     assert (veces(del_modulo), veces(builtin)) == (1, 1)
-    monkeypatch.delattr(__builtin__, nombre)
+    monkeypatch.delattr(builtins, nombre)
     with pytest.raises(NameError) as excinfo:
         llamada()
     assert str(excinfo.value) == "name '%s' is not defined" % nombre
@@ -164,7 +172,7 @@ def test_cualquier_llamable_recibe_los_seis_argumentos_por_nombre(monkeypatch, h
 def test_primera_llamada_en_el_limite_de_recursion(funcion, kwds, entrada):
     info = en_el_limite(funcion, **kwds)
     assert info is not None
-    assert info[0] is RuntimeError
+    assert info[0] is ERROR_DE_RECURSION
     assert str(info[1]) == RECURSION
     assert entradas(info) == [entrada]
 
@@ -227,22 +235,27 @@ def _extremo_inferior(formulaVan):
     return preparar
 
 
+# On 3 the new frame of a method binds the keywords by comparing each with
+# the names of its parameters (self here): that comparison meets the limit.
+RECURSION_EN_LOS_NOMBRES = "maximum recursion depth exceeded in comparison" if PY3 else RECURSION
+
+# name, the call, the entry, the message (see RECURSION_EN_MARCO)
 LIMITES = [
-    ("formulaVan del modulo en la busqueda", _busqueda(None), (FTA, 53)),
-    ("funcion de Python en la busqueda", _busqueda(_van_de_python), (FTA, 53)),
-    ("metodo ligado en la busqueda", _busqueda(Metodos().van), (FTA, 53)),
-    ("funcionTirAproximacion del modulo", _primera_pasada(None), (TIR, 98)),
-    ("funcion de Python como pasada", _primera_pasada(lambda **kwds: (None, None)), (TIR, 98)),
-    ("formulaVan del modulo en el extremo", _extremo_inferior(None), (TIR, 131)),
-    ("funcion de Python en el extremo", _extremo_inferior(_van_de_python), (TIR, 131)),
+    ("formulaVan del modulo en la busqueda", _busqueda(None), (FTA, 53), RECURSION),
+    ("funcion de Python en la busqueda", _busqueda(_van_de_python), (FTA, 53), RECURSION_EN_MARCO),
+    ("metodo ligado en la busqueda", _busqueda(Metodos().van), (FTA, 53), RECURSION_EN_LOS_NOMBRES),
+    ("funcionTirAproximacion del modulo", _primera_pasada(None), (TIR, 98), RECURSION),
+    ("funcion de Python como pasada", _primera_pasada(lambda **kwds: (None, None)), (TIR, 98), RECURSION_EN_MARCO),
+    ("formulaVan del modulo en el extremo", _extremo_inferior(None), (TIR, 131), RECURSION),
+    ("funcion de Python en el extremo", _extremo_inferior(_van_de_python), (TIR, 131), RECURSION_EN_MARCO),
 ]
 
 
-@pytest.mark.parametrize("preparar, entrada", [c[1:] for c in LIMITES], ids=[c[0] for c in LIMITES])
-def test_llamada_en_el_limite_de_recursion(monkeypatch, preparar, entrada):
+@pytest.mark.parametrize("preparar, entrada, texto", [c[1:] for c in LIMITES], ids=[c[0] for c in LIMITES])
+def test_llamada_en_el_limite_de_recursion(monkeypatch, preparar, entrada, texto):
     info = fallo_al_limite(preparar(monkeypatch))
-    assert info[0] is RuntimeError
-    assert str(info[1]) == RECURSION
+    assert info[0] is ERROR_DE_RECURSION
+    assert str(info[1]) == texto
     assert entradas(info) == [entrada]
 
 
@@ -254,6 +267,8 @@ class Verdad(object):
 
     def __nonzero__(self):
         return self.valor
+
+    __bool__ = __nonzero__
 
 
 class Comparado(object):
@@ -274,10 +289,11 @@ class Comparado(object):
 VERDADES = [
     ("listas", [0], []),
     ("cadenas", "si", ""),
-    ("enteros largos", 2L, 0L),
+    ("enteros largos", entero_largo(2), entero_largo(0)),
     ("booleanos de NumPy", numpy.bool_(True), numpy.bool_(False)),
     ("arrays de un valor", numpy.array([1.0]), numpy.array([0.0])),
-    ("__nonzero__", Verdad(True), Verdad(0)),
+    # (2.7 takes an int from __nonzero__; 3 takes only a bool from __bool__)
+    ("__nonzero__", Verdad(True), Verdad(False if PY3 else 0)),
 ]
 
 
@@ -291,6 +307,11 @@ def test_los_resultados_de_comparar_se_prueban_como_verdad(monkeypatch, cierto, 
     assert par[0] is tasas[0] and par[1] is tasas[2]
 
 
+# The interpreter's own text for a truth test that gives no bool.
+VERDAD_QUE_NO_ES_BOOL = ("__bool__ should return bool, returned str" if PY3
+                         else "__nonzero__ should return bool or int, returned str")
+
+
 @pytest.mark.parametrize("comparado, linea", [
     (Comparado(Verdad("x"), False), 60),
     (Comparado(False, Verdad("x")), 63),
@@ -299,7 +320,7 @@ def test_prueba_de_verdad_que_falla(monkeypatch, comparado, linea):
     monkeypatch.setattr(rm, "formulaVan", lambda **kwds: comparado)
     with pytest.raises(TypeError) as excinfo:
         rm.funcionTirAproximacion()
-    assert str(excinfo.value) == "__nonzero__ should return bool or int, returned str"
+    assert str(excinfo.value) == VERDAD_QUE_NO_ES_BOOL
     assert entradas(excinfo) == [(FTA, linea)]
     sin_fugas(rm.funcionTirAproximacion)
 
@@ -330,7 +351,7 @@ RECORRIDOS = [
     ("subclase de lista", lambda: ListaPropia([1, 2]), ["propia", "de", "la", "subclase"]),
     ("subclase de tupla", lambda: TuplaPropia((1, 2)), ["propia"]),
     ("generador", _generador, [1, 2]),
-    ("xrange", lambda: xrange(3), [0, 1, 2]),
+    ("xrange", lambda: rango(3), [0, 1, 2]),
     ("array de NumPy", lambda: numpy.array([1.5, 2.5]), [1.5, 2.5]),
     ("fin con StopIteration", lambda: Lector(1, 2, Lanza(StopIteration)), [1, 2]),
     ("fin con una subclase de StopIteration", lambda: Lector(1, Lanza(FinPropio)), [1]),
@@ -383,11 +404,24 @@ class IterQueFalla(object):
 
 ANTIGUA = Antigua()
 
+
+def _nombre(caso):
+    """The id of a case of the tables below: its first item (of a param, its
+    first value)."""
+    return caso.values[0] if hasattr(caso, "values") else caso[0]
+
+
+def _sin_nombre(caso):
+    """A case of the tables below without its id, its marks kept."""
+    if hasattr(caso, "values"):
+        return pytest.param(*caso.values[1:], marks=caso.marks)
+    return caso[1:]
+
 # what arange hands back, what the search then raises, its message (None:
 # the very instance raised), the rates evaluated before it
 RECORRIDOS_FALLIDOS = [
-    ("instancia antigua", lambda: Lector(1, Lanza(ANTIGUA)), Antigua, None, [1]),
-    ("clase antigua", lambda: Lector(1, 2, Lanza(Antigua)), Antigua, None, [1, 2]),
+    _antigua("instancia antigua", lambda: Lector(1, Lanza(ANTIGUA)), Antigua, None, [1]),
+    _antigua("clase antigua", lambda: Lector(1, 2, Lanza(Antigua)), Antigua, None, [1, 2]),
     ("otra excepcion a medias", lambda: Lector(1, Lanza(LookupError("a medias"))), LookupError, "a medias", [1]),
     ("__iter__ que falla", IterQueFalla, KeyError, "'iter'", []),
     ("__iter__ que no da un iterador", IterSinIterador, TypeError, "iter() returned non-iterator of type 'int'",
@@ -396,8 +430,8 @@ RECORRIDOS_FALLIDOS = [
 ]
 
 
-@pytest.mark.parametrize("fabrica, tipo, mensaje, tasas", [r[1:] for r in RECORRIDOS_FALLIDOS],
-                         ids=[r[0] for r in RECORRIDOS_FALLIDOS])
+@pytest.mark.parametrize("fabrica, tipo, mensaje, tasas", [_sin_nombre(r) for r in RECORRIDOS_FALLIDOS],
+                         ids=[_nombre(r) for r in RECORRIDOS_FALLIDOS])
 def test_recorrido_que_falla(monkeypatch, fabrica, tipo, mensaje, tasas):
     guion = Guion(*([1.0] * 10))
     monkeypatch.setattr(rm, "formulaVan", guion)
@@ -417,6 +451,7 @@ def test_recorrido_que_falla(monkeypatch, fabrica, tipo, mensaje, tasas):
     sin_fugas(llamar)
 
 
+@SOLO_EN_2
 def test_la_instancia_antigua_llega_tal_cual(monkeypatch):
     monkeypatch.setattr(rm, "formulaVan", lambda **kwds: 1.0)
     monkeypatch.setattr(rm, "numpy", NumpyFalso(lambda *args: Lector(Lanza(ANTIGUA))))
@@ -436,9 +471,15 @@ class ListaDeDos(list):
         return iter((None, None))
 
 
+# The interpreter's own texts (the module gives the later interpreters' text
+# for too many values on 2.7 too).
 MUCHOS = "too many values to unpack (expected 2)"
-UNO = "need more than 1 value to unpack"
-NINGUNO = "need more than 0 values to unpack"
+if PY3:
+    UNO = "not enough values to unpack (expected 2, got 1)"
+    NINGUNO = "not enough values to unpack (expected 2, got 0)"
+else:
+    UNO = "need more than 1 value to unpack"
+    NINGUNO = "need more than 0 values to unpack"
 
 # what the first pass hands back; what unpacking it raises (None: it gives
 # two Nones, so tir returns None) and its message; the reads of the iterator
@@ -456,7 +497,7 @@ DESEMPAQUES = [
     ("subclase de StopIteration tras el segundo", lambda: Lector(None, None, Lanza(FinPropio)), None, None, 3),
     ("otra excepcion en el primero", lambda: Lector(Lanza(KeyError("primero"))), KeyError, "'primero'", 1),
     ("otra excepcion tras el segundo", lambda: Lector(None, None, Lanza(KeyError("fin"))), KeyError, "'fin'", 3),
-    ("clase antigua tras el segundo", lambda: Lector(None, None, Lanza(ANTIGUA)), Antigua, None, 3),
+    _antigua("clase antigua tras el segundo", lambda: Lector(None, None, Lanza(ANTIGUA)), Antigua, None, 3),
     ("subclase de tupla", lambda: TuplaDeDos((1, 2, 3)), None, None, None),
     ("subclase de lista", lambda: ListaDeDos([1]), None, None, None),
     ("entero", lambda: 5, TypeError, "'int' object is not iterable", None),
@@ -464,8 +505,8 @@ DESEMPAQUES = [
 ]
 
 
-@pytest.mark.parametrize("fabrica, tipo, mensaje, lecturas", [d[1:] for d in DESEMPAQUES],
-                         ids=[d[0] for d in DESEMPAQUES])
+@pytest.mark.parametrize("fabrica, tipo, mensaje, lecturas", [_sin_nombre(d) for d in DESEMPAQUES],
+                         ids=[_nombre(d) for d in DESEMPAQUES])
 def test_desempaquetado_en_dos(monkeypatch, fabrica, tipo, mensaje, lecturas):
     hechos = []
 
@@ -556,6 +597,7 @@ class LimiteAlLanzar(object):
     def next(self):
         sys.setrecursionlimit(1)
         raise ERROR
+    __next__ = next
 
 ERROR = ValueError("del iterador")
 rm.formulaVan = lambda **kwds: 1.0
@@ -570,6 +612,8 @@ except ValueError:
 """
 
 
+@pytest.mark.skipif(PY3, reason="Python 3 matches an exception class by its MRO, without __subclasscheck__: "
+                    "that subclass test cannot fail")
 def test_la_prueba_de_subclase_que_falla_se_informa_y_no_casa():
     """The failing subclass test is reported as unraisable and counts as no
     match: the loop fails with the iterator's own error.  (In a process of

@@ -11,11 +11,13 @@ import textwrap
 import pytest
 
 import variantes
+from compat import PY3
 
 COMPARAR = textwrap.dedent(r'''
     import random, sys
     import numpy
     import rentabilidadMedidas as m
+    from compat import MAXINT
     from oraculo import PARAMETROS, clave, entradas
     from oraculo import desenlace_con_avisos as desenlace
 
@@ -60,7 +62,7 @@ COMPARAR = textwrap.dedent(r'''
 NUMEROS = textwrap.dedent(r'''
     rnd = random.Random(20261222)
     especiales = [0.0, -0.0, 1.0, -1.0, 1e308, -1e308, 5e-324, float("inf"), float("-inf"), float("nan"),
-                  0, 1, -1, 2, sys.maxint, -sys.maxint - 1, 10 ** 30, True]
+                  0, 1, -1, 2, MAXINT, -MAXINT - 1, 10 ** 30, True]
     def numero():
         k = rnd.random()
         if k < 0.15:
@@ -179,6 +181,17 @@ RUTAS = textwrap.dedent(r'''
 ''')
 
 
+# A fault of the module on 3.11: one call below the limit the double route of
+# formulaVan succeeds where the generic route fails at line 31 with
+# "maximum recursion depth exceeded in comparison" (the same for
+# funcionTirAproximacion's formulaVan inside tir on float brackets).
+# Reproducer, with the test build: at depth sys.getrecursionlimit() - 5 of
+# Python frames, formulaVan(150.0, 100.0, 0.02, 10.0, 0.25, 3) gives
+# 22.5194496 with _rutasRapidas(True) and the RecursionError with
+# _rutasRapidas(False); on 2.7 both routes fail there alike.
+@pytest.mark.xfail(PY3, strict=True, reason=(
+    "module fault on 3.11: near the recursion limit formulaVan's double route succeeds where its generic route "
+    "fails at line 31 ('maximum recursion depth exceeded in comparison')"))
 def test_cada_ruta_al_limite_de_recursion():
     """At every depth near the limit each route succeeds or fails exactly as
     the generic operations do, with the same message and entries."""
@@ -191,6 +204,7 @@ def test_cada_ruta_al_limite_de_recursion():
     '''))
 
 
+@pytest.mark.skipif(PY3, reason="Python 3 has no -Q options: its divisions never warn as classic ones")
 @pytest.mark.parametrize("opcion", ["-Qwarn", "-Qwarnall"])
 @pytest.mark.parametrize("filtro", ["always", "error"])
 def test_cada_ruta_con_avisos_de_division(opcion, filtro):

@@ -8,6 +8,7 @@ import random
 import numpy
 import pytest
 
+from compat import entero_largo, segun
 import referencia
 import rentabilidadMedidas as rm
 from dobles import Espia, Guion, Simbolo
@@ -269,7 +270,7 @@ class Distinta(float):
 
 
 @pytest.mark.parametrize("distinta, pasadas", [
-    (False, 1), ([], 1), (0L, 1), ("si", 3), (numpy.bool_(True), 3),
+    (False, 1), ([], 1), (entero_largo(0), 1), ("si", 3), (numpy.bool_(True), 3),
 ], ids=["False", "lista vacia", "cero largo", "cadena", "booleano de NumPy"])
 def test_la_prueba_de_None_es_una_comparacion(monkeypatch, distinta, pasadas):
     monkeypatch.setattr(Distinta, "distinta", distinta)
@@ -336,6 +337,8 @@ class VerdadRota(object):
     def __nonzero__(self):
         raise ArithmeticError("verdad")
 
+    __bool__ = __nonzero__
+
 
 class DistintaRota(float):
     def __ne__(self, otro):
@@ -386,7 +389,7 @@ FALLOS = [
     ("vidas no iterables", _caso(medidas=lambda: ([1], 1.0, 0.0, [0], 5)), TypeError,
      "'int' object is not iterable", [(TIR, 90)]),
     ("inversiones no iterables", _caso(medidas=lambda: (5, 1.0, 0.0, [0], [1])), TypeError,
-     "zip argument #1 must support iteration", [(TIR, 92)]),
+     segun("zip argument #1 must support iteration", "'int' object is not iterable"), [(TIR, 92)]),
     ("inversiones que fallan a medias", _caso(medidas=lambda: (_inversiones_que_fallan(), 1.0, 0.0, [0], [10, 5])),
      ArithmeticError, "inversiones", [(TIR, 92)]),
     ("vida cero", _caso(medidas=lambda: ([600, 400], 150, 0.02, [10, 5], [0, 10])), ZeroDivisionError,

@@ -29,6 +29,8 @@ import os
 import subprocess
 import sys
 
+from compat import PY3
+
 PRUEBAS = os.path.dirname(os.path.abspath(__file__))
 RAIZ = os.path.dirname(PRUEBAS)
 
@@ -67,7 +69,12 @@ def cubriendo():
 
 
 def _abi():
-    return "dbg" if hasattr(sys, "gettotalrefcount") else "rel"
+    """The interpreter kind a build is for, as part of its folder's name: the
+    Python version and release or debug.  NumPy is not linked (the module
+    and the test extension recognise its types by name), so the two 3.11
+    release environments share their builds."""
+    return "py%d%d-%s" % (sys.version_info[0], sys.version_info[1],
+                          "dbg" if hasattr(sys, "gettotalrefcount") else "rel")
 
 
 def _opciones(nombre):
@@ -153,11 +160,17 @@ def extension_prueba():
     return _hechas[destino]
 
 
+def _texto(salida_):
+    """What a child printed, as the native string: bytes on 2.7, text decoded
+    from UTF-8 on 3."""
+    return salida_.decode("utf-8", "replace") if PY3 else salida_
+
+
 def correr(codigo, args=(), rutas=()):
     """Runs ``codigo`` in a new interpreter of the running kind, with the
     module that this process imports (the installed one, or the build that
     the coverage or sanitizer run puts on PYTHONPATH) and the tests' helpers
-    importable; returns (exit status, stdout, stderr)."""
+    importable; returns (exit status, stdout, stderr), as native strings."""
     entorno = dict(os.environ)
     heredada = [os.environ["PYTHONPATH"]] if os.environ.get("PYTHONPATH") else []
     entorno["PYTHONPATH"] = os.pathsep.join(list(rutas) + [PRUEBAS] + heredada)
@@ -165,7 +178,7 @@ def correr(codigo, args=(), rutas=()):
     p = subprocess.Popen([sys.executable] + list(args) + ["-c", codigo], env=entorno, cwd=PRUEBAS,
                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     out, err = p.communicate()
-    return p.returncode, out, err
+    return p.returncode, _texto(out), _texto(err)
 
 
 def salida(rc, out, err):
@@ -185,4 +198,4 @@ def ejecutar(nombre, codigo, env=None, args=(), rutas=()):
     p = subprocess.Popen([sys.executable] + list(args) + ["-c", codigo], env=entorno, cwd=RAIZ,
                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     out, err = p.communicate()
-    return p.returncode, out, err
+    return p.returncode, _texto(out), _texto(err)

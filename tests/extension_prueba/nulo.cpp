@@ -81,6 +81,20 @@ PyMethodDef metodos[] = {
 
 }  // namespace
 
+#if PY_MAJOR_VERSION >= 3
+
+namespace {
+PyModuleDef definicion = {
+    PyModuleDef_HEAD_INIT, "nulo", "Test-only helpers in C++.", -1, metodos, nullptr, nullptr, nullptr, nullptr,
+};
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) PyObject* PyInit_nulo(void) { return PyModule_Create(&definicion); }
+
+#else
+
 extern "C" __attribute__((visibility("default"))) void initnulo(void) {
     Py_InitModule4("nulo", metodos, "Test-only helpers in C++.", nullptr, PYTHON_API_VERSION);
 }
+
+#endif

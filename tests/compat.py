@@ -1,0 +1,69 @@
+# -*- coding: utf-8 -*-
+"""What the tests need that Python 2.7 and Python 3 spell differently, so
+that one test source serves both.
+
+- ``PY3``: whether this is Python 3.
+- ``texto``: the text type (``unicode`` on 2.7, ``str`` on 3);
+  ``cadenas``: every string type a name can be given as (``basestring``,
+  ``str``); ``entero_largo``: the type of ints beyond a machine word
+  (``long``, ``int``); ``MAXINT``: ``sys.maxint`` (``sys.maxsize`` on 3,
+  the same value here).
+- ``builtins``: the builtins module (``__builtin__`` on 2.7); ``rango``:
+  the lazy range (``xrange`` on 2.7, ``range`` on 3).
+- ``segun(en_27, en_3)``: the one of two values (texts of the interpreter,
+  mostly) that the running interpreter gives.
+- ``exc_clear()``: forgets the exception being handled (2.7 only; 3 does it
+  at the end of the ``except`` block).
+- ``dividir(a, b)``: classic division, as the module's formulas divide: on
+  3 floor division when both operands are integers (Python int or bool, or
+  NumPy integer scalars), true division otherwise; on 2.7 the function of
+  the ``/`` operator (this file has no ``from __future__ import
+  division``).
+
+Importing this file imports neither the module nor NumPy before it is
+needed: ``dividir`` looks NumPy up in ``sys.modules`` (an operand that is a
+NumPy integer has imported it).
+"""
+import operator
+import sys
+
+PY3 = sys.version_info[0] >= 3
+
+
+def segun(en_27, en_3):
+    return en_3 if PY3 else en_27
+
+
+if PY3:
+    import builtins
+
+    texto = str
+    cadenas = str
+    entero_largo = int
+    MAXINT = sys.maxsize
+    rango = range
+
+    def exc_clear():
+        pass
+
+    def _entero(x):
+        if isinstance(x, int):
+            return True
+        numpy = sys.modules.get("numpy")
+        return numpy is not None and isinstance(x, numpy.integer)
+
+    def dividir(a, b):
+        if _entero(a) and _entero(b):
+            return a // b
+        return a / b
+else:
+    import __builtin__ as builtins  # noqa: F401
+
+    texto = unicode  # noqa: F821
+    cadenas = basestring  # noqa: F821
+    entero_largo = long  # noqa: F821
+    MAXINT = sys.maxint
+    rango = xrange  # noqa: F821
+    exc_clear = sys.exc_clear
+    # The ``/`` operator's own function (PyNumber_Divide, without -Qnew).
+    dividir = operator.div
