@@ -103,9 +103,9 @@ inline PyObject* comoLista(PyObject* o) {
 constexpr char kBuiltins[] = "builtins";
 constexpr long kNivelImportacion = 0;
 constexpr char kEnComparacion[] = " in comparison";
-/// Whether calling `range` checks the recursion depth: not here, where it
-/// is called through its vectorcall, which has no check.
-constexpr bool kRangeCompruebaProfundidad = false;
+/// The recursion check that calling `range` makes: its vectorcall has none,
+/// but the length of the range is worked out with rich comparisons.
+constexpr const char* kProfundidadDeRange = kEnComparacion;
 
 /// Whether `f` is the builtin function `nombre` of the host's builtins.
 inline bool esBuiltinDelHost(PyObject* f, const char* nombre, PyObject* builtins) {
@@ -155,6 +155,27 @@ inline PyObject* inicioHecho(PyObject* modulo) {
     return modulo;
 }
 inline PyObject* inicioFallido() { return nullptr; }
+
+/// The stack level of a warning issued from the module's initialisation
+/// that names the importing statement: the frames of the import system
+/// that run the initialisation are passed over.
+inline int nivelDeAvisoDelImport() {
+    int nivel = 1;
+    for (PyFrameObject* f = PyEval_GetFrame(); f; nivel++) {
+        PyCodeObject* codigo = PyFrame_GetCode(f);
+        const char* archivo = PyUnicode_AsUTF8(codigo->co_filename);
+        Py_DECREF(codigo);
+        if (!archivo) {
+            PyErr_Clear();
+            break;
+        }
+        if (std::strncmp(archivo, "<frozen importlib.", 18) != 0) break;
+        PyFrameObject* anterior = PyFrame_GetBack(f);
+        Py_XDECREF(anterior);  // the frame stays alive: its caller holds it
+        f = anterior;
+    }
+    return nivel;
+}
 
 #else  // Python 2.7
 
@@ -217,9 +238,8 @@ inline PyObject* comoLista(PyObject* o) { return o; }
 constexpr char kBuiltins[] = "__builtin__";
 constexpr long kNivelImportacion = -1;
 constexpr char kEnComparacion[] = " in cmp";
-/// Whether calling `range` checks the recursion depth: the generic call of
-/// every callable does.
-constexpr bool kRangeCompruebaProfundidad = true;
+/// The recursion check that calling `range` makes: that of the generic call.
+constexpr const char* kProfundidadDeRange = " while calling a Python object";
 
 inline bool esBuiltinDelHost(PyObject* f, const char* nombre, PyObject*) {
     if (!PyCFunction_Check(f)) return false;
@@ -269,6 +289,9 @@ inline PyObject* referenciaPropia(PyObject* m) {
     Py_INCREF(m);
     return m;
 }
+/// The stack level of a warning issued from the module's initialisation
+/// that names the importing statement: the import system runs it from C.
+inline int nivelDeAvisoDelImport() { return 1; }
 #define RM_ENTRADA_DE_INICIO \
     extern "C" __attribute__((visibility("default"))) void initrentabilidadMedidas(void)
 inline void inicioHecho(PyObject*) {}

@@ -158,10 +158,10 @@ inline bool comprobarProfundidad(const char* donde = interprete::kEnLlamada) {
     return true;
 }
 
-/// The recursion check that the call of the host's `range` makes, where it
-/// makes one: for a route that leaves that call out.
+/// The recursion check that the call of the host's `range` makes, for a
+/// route that leaves that call out.
 inline bool comprobarProfundidadDeRange() {
-    return !interprete::kRangeCompruebaProfundidad || comprobarProfundidad();
+    return comprobarProfundidad(interprete::kProfundidadDeRange);
 }
 
 /// The truth test: 1, 0, or -1 on failure.  True, False and None are

@@ -96,7 +96,7 @@ bool comprobarVersion() {
     std::snprintf(mensaje, sizeof mensaje,
                   "compiletime version %s of module '%.100s' does not match runtime version %s",
                   compilada, MODULO_CUALIFICADO, enEjecucion);
-    return PyErr_WarnEx(nullptr, mensaje, 1) == 0;
+    return PyErr_WarnEx(nullptr, mensaje, interprete::nivelDeAvisoDelImport()) == 0;
 }
 
 /// The name strings, interned and hashed; then the numeric constants.

@@ -49,7 +49,10 @@ CODIGO_AVISOS = textwrap.dedent("""\
     with warnings.catch_warnings(record=True) as avisos:
         warnings.simplefilter("always")
         import rentabilidadMedidas
-    print(repr(([(a.category.__name__, str(a.message), a.filename == sys.argv[0], a.lineno) for a in avisos],
+    # The importing statement's file: 2.7 names a program run with -c by
+    # sys.argv[0], Python 3 by its code's file name.
+    propio = (sys.argv[0], sys._getframe().f_code.co_filename)
+    print(repr(([(a.category.__name__, str(a.message), a.filename in propio, a.lineno) for a in avisos],
                 rentabilidadMedidas.formulaVan(150, 100, 0, 10, 1, 3))))
     """)
 LINEA_DEL_IMPORT = 5
@@ -58,31 +61,16 @@ LINEA_DEL_IMPORT = 5
 PROPIA = "%d.%d" % sys.version_info[:2]
 
 
-# A fault of the module on 3.11: the warning is issued at stack level 1,
-# which there names the frame of the import system that runs the module's
-# initialisation, not the importing statement.  Reproducer, with the test
-# build: RM_VERSION_PRUEBA=3.7.1 python3.11 -W always -c "import
-# rentabilidadMedidas" prints "<frozen importlib._bootstrap>:241:
-# RuntimeWarning: compiletime version 3.11 ... runtime version 3.7".
-AVISO_EN_IMPORTLIB = pytest.mark.xfail(PY3, strict=True, reason=(
-    "module fault on 3.11: the version warning names <frozen importlib._bootstrap>:241, not the importing "
-    "statement"))
-
-
-def _avisa(version, ejecutada):
-    return pytest.param(version, ejecutada, marks=AVISO_EN_IMPORTLIB)
-
-
 @pytest.mark.parametrize("version, ejecutada", [
     (None, None),  # the released build, which reads the interpreter's own version
     (PROPIA + ".18", None),
     (PROPIA, None),
     (PROPIA + "+ (default)", None),
-    _avisa("2+7", "2"),  # the whole major.minor takes part
-    _avisa(PROPIA + "1.2", PROPIA + "1"),
-    _avisa("2.6.9", "2.6"),
-    _avisa("3.7.1", "3.7"),
-    _avisa("3.1.5", "3.1"),
+    ("2+7", "2"),  # the whole major.minor takes part
+    (PROPIA + "1.2", PROPIA + "1"),
+    ("2.6.9", "2.6"),
+    ("3.7.1", "3.7"),
+    ("3.1.5", "3.1"),
 ])
 def test_comprobacion_de_version(version, ejecutada):
     """A different version only warns, from the importing statement (stack

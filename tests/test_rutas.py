@@ -181,17 +181,10 @@ RUTAS = textwrap.dedent(r'''
 ''')
 
 
-# A fault of the module on 3.11: one call below the limit the double route of
-# formulaVan succeeds where the generic route fails at line 31 with
-# "maximum recursion depth exceeded in comparison" (the same for
-# funcionTirAproximacion's formulaVan inside tir on float brackets).
-# Reproducer, with the test build: at depth sys.getrecursionlimit() - 5 of
-# Python frames, formulaVan(150.0, 100.0, 0.02, 10.0, 0.25, 3) gives
-# 22.5194496 with _rutasRapidas(True) and the RecursionError with
-# _rutasRapidas(False); on 2.7 both routes fail there alike.
-@pytest.mark.xfail(PY3, strict=True, reason=(
-    "module fault on 3.11: near the recursion limit formulaVan's double route succeeds where its generic route "
-    "fails at line 31 ('maximum recursion depth exceeded in comparison')"))
+# On 3.11 the call of range checks no depth itself, but the length of the
+# range is worked out with comparisons, which do: at the limit the generic
+# route fails at line 31 with "maximum recursion depth exceeded in
+# comparison", and so must the double route.
 def test_cada_ruta_al_limite_de_recursion():
     """At every depth near the limit each route succeeds or fails exactly as
     the generic operations do, with the same message and entries."""
