@@ -594,10 +594,12 @@ def test_sin_matplotlib_el_grafico_se_niega(monkeypatch, tmpdir):
 def test_el_paquete_instalado_declara_numpy_como_requisito():
     # What pip read from setup.py when it installed the module here; the
     # environment's own NumPy meets it (require raises when it does not).
-    # The distribution is the one beside the installed module: a build in
-    # the checkout leaves another one in the current folder.
+    # The distribution is the one in the environment's site-packages, where
+    # pip installed it: a build in the checkout leaves another one in the
+    # current folder, and the sanitizer run imports a build of its own.
     import pkg_resources
-    carpeta = os.path.dirname(os.path.abspath(rentabilidadMedidas.__file__))
+    import sysconfig
+    carpeta = sysconfig.get_paths()["purelib"]
     [distribucion] = [d for d in pkg_resources.find_distributions(carpeta)
                       if d.project_name == "rentabilidadMedidas"]
     [requisito] = distribucion.requires()
