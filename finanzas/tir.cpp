@@ -21,6 +21,7 @@
 #include "finanzas/tir.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "finanzas/aproximacion.h"
 #include "finanzas/formula_van.h"
@@ -98,6 +99,59 @@ bool interpolarEnDobles(PyObject* a, PyObject* b, PyObject* va, PyObject* vb,
     return true;
 }
 
+// ---------------------------------------------------------------------------
+// The passes in doubles.  Where nothing can tell the difference, the three
+// passes, their mends, the two final values and the interpolation are made
+// on doubles: each pass walks the rates that numpy.arange yields (its length
+// ceil((end - start) / step), then start, start + step, and start + i * delta
+// with delta the difference of those two), formulaVan's double route gives
+// the value at each, and a value already computed at a rate is reused.
+// ---------------------------------------------------------------------------
+
+/// A rate of the double passes: its value, the kind of the object that the
+/// generic passes hold for it, and formulaVan's value there once computed.
+struct TasaEnDobles {
+    double valor;
+    numeros::Clase clase;
+    bool evaluada;
+    double van;
+};
+
+/// The most rates a pass in doubles walks.
+constexpr double kMaxTasas = 1 << 20;
+
+/// The levels of recursion checks that the generic passes nest below tir's
+/// body (a pass, its arange or formulaVan, that one's range or comparison),
+/// with room to spare: with fewer left the generic passes run, and fail
+/// where they fail.
+constexpr int kProfundidadPasadas = 10;
+
+/* funcionTirAproximacion(..., a, fin, step) in doubles, inside
+   numeros::calcular: the bracket into (tasaA, tasaB) and 1, or 0 for none;
+   -1 when the walk leaves the route (a rate below 0, too many rates, a
+   value that is a NaN). */
+int pasadaEnDobles(const VanEnTasas& f, const TasaEnDobles& a, double fin, double step,
+                   TasaEnDobles& tasaA, TasaEnDobles& tasaB) {
+    const double largo = std::ceil((fin - a.valor) / step);
+    if (!(a.valor >= 0.0 && largo < kMaxTasas)) return -1;
+    const long n = largo > 0.0 ? static_cast<long>(largo) : 0;
+    const double segunda = a.valor + step;
+    const double delta = segunda - a.valor;
+    tasaA = a;
+    for (long k = 0; k < n; ++k) {
+        TasaEnDobles t = {a.valor, numeros::float64, true, a.van};
+        if (k > 0) t.valor = k == 1 ? segunda : a.valor + static_cast<double>(k) * delta;
+        if (k > 0 || !a.evaluada) t.van = f.en(t.valor);
+        if (t.van > 0.0) tasaA = t;
+        if (t.van < 0.0) {
+            tasaB = t;
+            return 1;
+        }
+        if (t.van != t.van) return -1;
+    }
+    return 0;
+}
+
 /// How a narrowing pass ended: with a bracket; with none; with none even
 /// when made once more up to b + step (`extremo`: b is the rate); or failed.
 enum class Estrechado { horquilla, ninguna, extremo, falloPasada, falloPrueba };
@@ -124,6 +178,81 @@ Estrechado estrechar(const Totales& t, PyObject* a, PyObject* b, PyObject* step,
     hay = hayHorquilla(tasaA.get(), tasaB.get());
     if (hay < 0) return Estrechado::falloPrueba;
     return hay ? Estrechado::horquilla : Estrechado::extremo;
+}
+
+/// estrechar in doubles: the pass inside (a, b), made once more up to
+/// b + step when it finds no bracket although a < b.  A failure is the walk
+/// leaving the route.
+Estrechado estrecharEnDobles(const VanEnTasas& f, const TasaEnDobles& a, const TasaEnDobles& b,
+                             double step, TasaEnDobles& tasaA, TasaEnDobles& tasaB) {
+    int hay = pasadaEnDobles(f, a, b.valor, step, tasaA, tasaB);
+    if (hay != 0) return hay > 0 ? Estrechado::horquilla : Estrechado::falloPasada;
+    if (!(a.valor < b.valor)) return Estrechado::ninguna;
+    hay = pasadaEnDobles(f, a, b.valor + step, step, tasaA, tasaB);
+    if (hay != 0) return hay > 0 ? Estrechado::horquilla : Estrechado::falloPasada;
+    return Estrechado::extremo;
+}
+
+/// Whether the names that the passes look up are still bound to what the
+/// double passes stand in for: the module's own funcionTirAproximacion and
+/// formulaVan, NumPy as imported and its own arange.
+bool globalesPropios() {
+    PyObject* const g = entorno.globales;
+    PyObject* const pasada = PyDict_GetItem(g, estado.nombre.funcionTirAproximacion);
+    PyObject* const van = PyDict_GetItem(g, estado.nombre.formulaVan);
+    PyObject* const numpy = PyDict_GetItem(g, estado.nombre.numpy);
+    return pasada && esPropia(pasada, &Aproximacion::definicion) && van &&
+           esPropia(van, &FormulaVan::definicion) && estado.arange && numpy == estado.numpy &&
+           Py_TYPE(numpy) == &PyModule_Type &&
+           PyDict_GetItem(PyModule_GetDict(numpy), estado.nombre.arange) == estado.arange;
+}
+
+/* Everything after the totals in doubles: into `salida` the rate, or None
+   (`salida.clase` ninguna).  `linea` is the line of a failure to make the
+   result.  False when the route does not apply: a name rebound, too little
+   room for the recursion checks, classic divisions that may warn, figures
+   that formulaVan's double route does not take, a flag raised, or a walk
+   that left the route; the generic passes then run as if it had not. */
+bool pasadasEnDobles(const Totales& t, numeros::EnDobles& salida, int& linea) {
+    using namespace numeros;
+    if (!tipoFloat64 || !globalesPropios() || !hayProfundidad(kProfundidadPasadas)) return false;
+    VanEnTasas f;
+    if (!f.preparar(conTotales<FormulaVan>(t))) return false;
+    bool aplica = true;
+    const auto pasadas = [&](const double* x) {
+        f.crecer(x);
+        const TasaEnDobles cero = {0.0, real, false, 0.0};
+        TasaEnDobles a1, b1, a2, b2, a3, b3;
+        salida.clase = ninguna;
+        const int hay = pasadaEnDobles(f, cero, 200.0, 0.1, a1, b1);
+        if (hay <= 0) {
+            aplica = hay == 0;
+            return 0.0;
+        }
+        // The second pass, and the third inside its bracket; b1 or b2 itself
+        // when the one made last found no bracket even when redone.
+        const TasaEnDobles* previa = &b1;
+        linea = Tir::kLineaPasada2;
+        Estrechado fin = estrecharEnDobles(f, a1, b1, 0.01, a2, b2);
+        if (fin == Estrechado::horquilla) {
+            previa = &b2;
+            linea = Tir::kLineaPasada3;
+            fin = estrecharEnDobles(f, a2, b2, 0.001, a3, b3);
+        }
+        if (fin == Estrechado::extremo) {
+            salida.clase = previa->clase;
+            return previa->valor;
+        }
+        if (fin != Estrechado::horquilla) {
+            aplica = fin == Estrechado::ninguna;
+            return 0.0;
+        }
+        const double va = a3.evaluada ? a3.van : f.en(a3.valor), vb = b3.van;
+        salida.clase = mayor({a3.clase, b3.clase, f.claseEn(a3.clase), f.claseEn(b3.clase)});
+        linea = Tir::kLineaInterpolacion;
+        return a3.valor - (a3.valor - b3.valor) * va / (va - vb);
+    };
+    return calcular(f.entradas(), pasadas, salida.valor) && aplica;
 }
 
 }  // namespace
@@ -191,6 +320,19 @@ PyObject* Tir::cuerpo(const Argumentos& a) {
     }
     t = {inversionTotal.get(), ahorroEconomicoAnual, tasaIncrementoPrecioEnergia,
          costesMantenimientoAnual.get(), vidaMasLongeva.get()};
+
+    {
+        // Where nothing can tell, the passes and the interpolation in doubles,
+        // to the same bits and types as the operations below.
+        numeros::EnDobles enDobles = {0.0, numeros::ninguna};
+        int linea = 0;
+        if (rutasRapidas && pasadasEnDobles(t, enDobles, linea)) {
+            if (enDobles.clase == numeros::ninguna) return Ref::borrow(Py_None).release();
+            tasaTir = numeros::crearReal(enDobles);
+            if (!tasaTir) FALLA(linea);
+            return tasaTir.release();
+        }
+    }
 
     // tasaA1, tasaB1 = funcionTirAproximacion(..., 0.0, 200.0, 0.1)
     if (!desempaquetar(pasada(t, estado.cero, estado.doscientos, estado.decima), tasaA1, tasaB1))

@@ -106,6 +106,9 @@ constexpr char kEnComparacion[] = " in comparison";
 /// Whether calling `range` checks the recursion depth: not here, where it
 /// is called through its vectorcall, which has no check.
 constexpr bool kRangeCompruebaProfundidad = false;
+/// How many nested recursion checks from here would pass: each check takes
+/// one of the thread's remaining levels and fails when none is left.
+inline int profundidadLibre() { return PyThreadState_Get()->recursion_remaining; }
 
 /// Whether `f` is the builtin function `nombre` of the host's builtins.
 inline bool esBuiltinDelHost(PyObject* f, const char* nombre, PyObject* builtins) {
@@ -220,6 +223,11 @@ constexpr char kEnComparacion[] = " in cmp";
 /// Whether calling `range` checks the recursion depth: the generic call of
 /// every callable does.
 constexpr bool kRangeCompruebaProfundidad = true;
+/// How many nested recursion checks from here would pass: each check adds a
+/// level to the thread's depth and fails beyond the limit.
+inline int profundidadLibre() {
+    return Py_GetRecursionLimit() - PyThreadState_GET()->recursion_depth;
+}
 
 inline bool esBuiltinDelHost(PyObject* f, const char* nombre, PyObject*) {
     if (!PyCFunction_Check(f)) return false;
