@@ -198,11 +198,11 @@ Estrechado estrecharEnDobles(const VanEnTasas& f, const TasaEnDobles& a, const T
 /// formulaVan, NumPy as imported and its own arange.
 bool globalesPropios() {
     PyObject* const g = entorno.globales;
-    PyObject* const pasada = PyDict_GetItem(g, estado.nombre.funcionTirAproximacion);
-    PyObject* const van = PyDict_GetItem(g, estado.nombre.formulaVan);
+    PyObject* const busqueda = PyDict_GetItem(g, estado.nombre.funcionTirAproximacion);
+    PyObject* const valor = PyDict_GetItem(g, estado.nombre.formulaVan);
     PyObject* const numpy = PyDict_GetItem(g, estado.nombre.numpy);
-    return pasada && esPropia(pasada, &Aproximacion::definicion) && van &&
-           esPropia(van, &FormulaVan::definicion) && estado.arange && numpy == estado.numpy &&
+    return busqueda && esPropia(busqueda, &Aproximacion::definicion) && valor &&
+           esPropia(valor, &FormulaVan::definicion) && estado.arange && numpy == estado.numpy &&
            Py_TYPE(numpy) == &PyModule_Type &&
            PyDict_GetItem(PyModule_GetDict(numpy), estado.nombre.arange) == estado.arange;
 }
@@ -222,7 +222,7 @@ bool pasadasEnDobles(const Totales& t, numeros::EnDobles& salida, int& linea) {
     const auto pasadas = [&](const double* x) {
         f.crecer(x);
         const TasaEnDobles cero = {0.0, real, false, 0.0};
-        TasaEnDobles a1, b1, a2, b2, a3, b3;
+        TasaEnDobles a1{}, b1{}, a2{}, b2{}, a3{}, b3{};
         salida.clase = ninguna;
         const int hay = pasadaEnDobles(f, cero, 200.0, 0.1, a1, b1);
         if (hay <= 0) {
