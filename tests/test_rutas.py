@@ -278,11 +278,11 @@ CONJUNTOS_TIR = textwrap.dedent(r"""
         [[600.0], 150.0, 0.02, [10.0], []],
     ]
 
-    pasadas = [0]
+    pasadas = []  # the brackets of the reference's passes in its last tir
     propia = referencia.funcionTirAproximacion
     def contada(**kw):
-        pasadas[0] += 1
-        return propia(**kw)
+        pasadas.append(propia(**kw))
+        return pasadas[-1]
     referencia.funcionTirAproximacion = contada
 
     def creaciones(args, rapido):
@@ -300,18 +300,20 @@ CONJUNTOS_TIR = textwrap.dedent(r"""
 def test_pasadas_de_tir_en_dobles_iguales_por_ambas_rutas():
     """tir's passes in doubles give the generic passes' value bits and type,
     None, exception and entries on sets of every kind, those whose passes
-    are redone included; and they run on most of them."""
+    are redone and those whose TIR is the previous bracket's end included;
+    and they run on most of them (far fewer objects made)."""
     ejecutar(CONJUNTOS_TIR + textwrap.dedent(r"""
         comparar([(m.tir, tuple(c), {}) for c in conjuntos])
-        rehechas = enDobles = 0
+        rehechas = extremos = enDobles = 0
         for c in conjuntos:
-            pasadas[0] = 0
+            del pasadas[:]
             try:
-                referencia.tir(*c)
+                tasa = referencia.tir(*c)
             except Exception:
-                pass
-            rehechas += pasadas[0] > 3
+                tasa = None
+            rehechas += len(pasadas) > 3
+            extremos += tasa is not None and pasadas[-1] == (None, None)
             enDobles += creaciones(c, True) < creaciones(c, False) // 4
-        print("rehechas %d en dobles %d de %d" % (rehechas, enDobles, len(conjuntos)))
-        assert rehechas >= 30 and enDobles >= 0.8 * len(conjuntos), (rehechas, enDobles)
+        print("rehechas %d extremos %d en dobles %d de %d" % (rehechas, extremos, enDobles, len(conjuntos)))
+        assert rehechas >= 30 and extremos >= 30 and enDobles >= 0.8 * len(conjuntos), (rehechas, extremos)
     """))
