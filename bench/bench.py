@@ -171,18 +171,26 @@ def mezcla_realista(semilla=20261223, n=40):
     saving chosen so that the set's TIR is a rate between 0 % and 40 %."""
     import random
     rng = random.Random(semilla)
+
+    # From random() alone, truncated to cents: the same sets on 2.7 and 3.
+    def entero(desde, hasta):
+        return desde + int(rng.random() * (hasta - desde + 1))
+
+    def cifra(desde, hasta, decimales=2):
+        return int((desde + rng.random() * (hasta - desde)) * 10 ** decimales) / float(10 ** decimales)
+
     conjuntos = []
     for _ in range(n):
-        k = rng.randint(1, 6)
-        inversiones = [round(rng.uniform(100, 10000), 2) for _ in range(k)]
-        vidas = [rng.randint(5, 40) for _ in range(k)]
-        costes = [round(rng.uniform(0, 100), 2) for _ in range(k)]
-        energia = round(rng.uniform(0, 0.08), 4)
-        tasa = rng.uniform(0.0, 0.4)
+        k = entero(1, 6)
+        inversiones = [cifra(100, 10000) for _ in range(k)]
+        vidas = [entero(5, 40) for _ in range(k)]
+        costes = [cifra(0, 100) for _ in range(k)]
+        energia = cifra(0, 0.08, 4)
+        tasa = 0.4 * rng.random()
         vida = max(vidas)
         inversion = sum(i * vida / float(v) for i, v in zip(inversiones, vidas))
         descontado = sum((1 + energia) ** i / (1 + tasa) ** i for i in range(1, vida + 1))
-        ahorro = round((inversion + sum(costes) * vida) / descontado, 2)
+        ahorro = int((inversion + sum(costes) * vida) / descontado * 100) / 100.0
         conjuntos.append((inversiones, ahorro, energia, costes, vidas))
     return conjuntos
 
@@ -220,7 +228,8 @@ def casos(numpy):
              mezcla=mezcla_realista()),
         # Saving far above the investment: the rate is about 149.4, so the
         # first pass walks about 1500 rates.
-        Caso("tir_high_rate", "tir rate near 150", "tir", ([600, 400], 227000, 0.02, [10, 5], [10, 5])),
+        Caso("tir_high_rate", "tir rate near 150", "tir", ([600, 400], 227000, 0.02, [10, 5], [10, 5]),
+             cota=True),
         Caso("binding_keywords", "binding: 6 keywords, vidaUtil 0", "formulaVan",
              kwds=dict(zip(NOMBRES_VAN, vidaCero)), suelo=True),
         Caso("binding_positional", "binding: 6 positional, vidaUtil 0", "formulaVan", vidaCero, suelo=True),
