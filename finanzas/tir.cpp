@@ -21,7 +21,6 @@
 #include "finanzas/tir.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "finanzas/aproximacion.h"
 #include "finanzas/formula_van.h"
@@ -99,58 +98,16 @@ bool interpolarEnDobles(PyObject* a, PyObject* b, PyObject* va, PyObject* vb,
     return true;
 }
 
-// ---------------------------------------------------------------------------
 // The passes in doubles.  Where nothing can tell the difference, the three
 // passes, their mends, the two final values and the interpolation are made
-// on doubles: each pass walks the rates that numpy.arange yields (its length
-// ceil((end - start) / step), then start, start + step, and start + i * delta
-// with delta the difference of those two), formulaVan's double route gives
-// the value at each, and a value already computed at a rate is reused.
-// ---------------------------------------------------------------------------
-
-/// A rate of the double passes: its value, the kind of the object that the
-/// generic passes hold for it, and formulaVan's value there once computed.
-struct TasaEnDobles {
-    double valor;
-    numeros::Clase clase;
-    bool evaluada;
-    double van;
-};
-
-/// The most rates a pass in doubles walks.
-constexpr double kMaxTasas = 1 << 20;
+// on doubles: each pass is funcionTirAproximacion's walk in doubles
+// (pasadaEnDobles), and a value already computed at a rate is reused.
 
 /// The levels of recursion checks that the generic passes nest below tir's
 /// body (a pass, its arange or formulaVan, that one's range or comparison),
 /// with room to spare: with fewer left the generic passes run, and fail
 /// where they fail.
 constexpr int kProfundidadPasadas = 10;
-
-/* funcionTirAproximacion(..., a, fin, step) in doubles, inside
-   numeros::calcular: the bracket into (tasaA, tasaB) and 1, or 0 for none;
-   -1 when the walk leaves the route (a rate below 0, too many rates, a
-   value that is a NaN). */
-int pasadaEnDobles(const VanEnTasas& f, const TasaEnDobles& a, double fin, double step,
-                   TasaEnDobles& tasaA, TasaEnDobles& tasaB) {
-    const double largo = std::ceil((fin - a.valor) / step);
-    if (!(a.valor >= 0.0 && largo < kMaxTasas)) return -1;
-    const long n = largo > 0.0 ? static_cast<long>(largo) : 0;
-    const double segunda = a.valor + step;
-    const double delta = segunda - a.valor;
-    tasaA = a;
-    for (long k = 0; k < n; ++k) {
-        TasaEnDobles t = {a.valor, numeros::float64, true, a.van};
-        if (k > 0) t.valor = k == 1 ? segunda : a.valor + static_cast<double>(k) * delta;
-        if (k > 0 || !a.evaluada) t.van = f.en(t.valor);
-        if (t.van > 0.0) tasaA = t;
-        if (t.van < 0.0) {
-            tasaB = t;
-            return 1;
-        }
-        if (t.van != t.van) return -1;
-    }
-    return 0;
-}
 
 /// How a narrowing pass ended: with a bracket; with none; with none even
 /// when made once more up to b + step (`extremo`: b is the rate); or failed.

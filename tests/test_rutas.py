@@ -317,3 +317,46 @@ def test_pasadas_de_tir_en_dobles_iguales_por_ambas_rutas():
         print("rehechas %d extremos %d en dobles %d de %d" % (rehechas, extremos, enDobles, len(conjuntos)))
         assert rehechas >= 30 and extremos >= 30 and enDobles >= 0.8 * len(conjuntos), (rehechas, extremos)
     """))
+
+
+def test_pasadas_de_tir_con_nombres_cambiados_o_avisos_como_errores():
+    """With NumPy's warnings made errors, and with `numpy`, `numpy.arange`,
+    `formulaVan` or `funcionTirAproximacion` rebound to stand-ins that
+    record their calls, both routes give the same outcomes and the stand-ins
+    see the same calls."""
+    ejecutar(CONJUNTOS_TIR + textwrap.dedent(r"""
+        import types
+        casos = [(m.tir, tuple(c), {}) for c in conjuntos[::10] + conjuntos[-15:]]
+        comparar(casos, "error")
+
+        llamadas = []
+        def registrar(nombre, f):
+            def registrada(*args, **kw):
+                llamadas.append((nombre, [clave(a) for a in args], sorted((k, clave(v)) for k, v in kw.items())))
+                return f(*args, **kw)
+            return registrada
+        otroNumpy = types.ModuleType("numpy")
+        otroNumpy.arange = numpy.arange
+        arange = numpy.arange
+        cambios = [
+            (m, "numpy", otroNumpy),
+            (numpy, "arange", registrar("arange", arange)),
+            (m, "formulaVan", registrar("formulaVan", m.formulaVan)),
+            (m, "funcionTirAproximacion", registrar("funcionTirAproximacion", m.funcionTirAproximacion)),
+        ]
+        for donde, nombre, nuevo in cambios:
+            antes = getattr(donde, nombre)
+            setattr(donde, nombre, nuevo)
+            try:
+                vistas = []
+                for rapido in (True, False):
+                    m._rutasRapidas(rapido)
+                    del llamadas[:]
+                    salidas = [desenlace(f, args, kwds) for f, args, kwds in casos[:12]]
+                    vistas.append((salidas, list(llamadas)))
+                m._rutasRapidas(True)
+                assert vistas[0] == vistas[1], nombre
+                assert nombre == "numpy" or vistas[0][1], nombre
+            finally:
+                setattr(donde, nombre, antes)
+    """))
