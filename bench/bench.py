@@ -2,14 +2,20 @@
 """Benchmark of rentabilidadMedidas against its pure-Python reference.
 
 Run it with ``bash scripts/bench.sh [--json FILE] [--check]``, which prepares
-the environments, builds and installs the module, builds the native lower
-bound ``cotaVan`` into build/bench and runs this file on the release
-interpreter ``.venv27/bin/python``.
+the environments, builds and installs the module, builds the native bounds
+``cotaVan`` and ``cotaTir`` into build/bench and runs this file on the release
+interpreter ``.venv27/bin/python`` (it runs on 3.11 alike, with bounds built
+by that interpreter).
 
 In one process, on the same inputs and the same NumPy, every case is timed
 for the module and for the reference (tests/referencia.py, loaded by path),
-and the float cases also for ``cotaVan.van``: the same year loop in plain C++
-doubles, the least that a call from Python can cost.  Each implementation is
+and the float cases of formulaVan also for ``cotaVan.van``: the same year
+loop in plain C++ doubles, the least that a call from Python can cost.  The
+tir cases are timed for ``cotaTir.tir`` too: tir's algorithm written
+straight on doubles (pow for every year, arange's rates, the three passes
+with their mends), on the worked example and on a seeded mix of realistic
+sets (1 to 6 measures, lives of 5 to 40 years, TIR between 0 % and 40 %).
+Each implementation is
 calibrated to a batch of about 0.3 s (--batch); then 9 batches (--repeats) of
 every implementation of the case are timed in turn (timeit, garbage
 collector off), and the figure is the median batch divided by its number of
@@ -136,10 +142,13 @@ def evaluaciones(referencia, funcion, args, kwds):
 
 class Caso(object):
     """One benchmark case: the function's name and its arguments.  ``cota``
-    times the native bound of the float loop beside it; ``suelo`` the empty
-    native function called the same way (the interpreter's cost of the call)."""
+    times the native bound of the function beside it (the float loop of
+    formulaVan, or tir's algorithm on doubles); ``suelo`` the empty native
+    function called the same way (the interpreter's cost of the call).
+    ``mezcla``, a list of argument tuples, makes the case a call on each of
+    them in turn, and its figures the time per call."""
 
-    def __init__(self, clave, titulo, funcion, args=(), kwds=None, cota=False, suelo=False):
+    def __init__(self, clave, titulo, funcion, args=(), kwds=None, cota=False, suelo=False, mezcla=None):
         self.clave = clave
         self.titulo = titulo
         self.funcion = funcion
@@ -147,6 +156,44 @@ class Caso(object):
         self.kwds = kwds
         self.cota = cota
         self.suelo = suelo
+        self.mezcla = mezcla
+
+
+def mezcla_realista(semilla=20261223, n=40):
+    """``n`` seeded sets of 1 to 6 measures with lives of 5 to 40 years, each
+    saving chosen so that the set's TIR is a rate between 0 % and 40 %."""
+    import random
+    rng = random.Random(semilla)
+
+    # From random() alone, truncated to cents: the same sets on 2.7 and 3.
+    def entero(desde, hasta):
+        return desde + int(rng.random() * (hasta - desde + 1))
+
+    def cifra(desde, hasta, decimales=2):
+        return int((desde + rng.random() * (hasta - desde)) * 10 ** decimales) / float(10 ** decimales)
+
+    conjuntos = []
+    for _ in range(n):
+        k = entero(1, 6)
+        inversiones = [cifra(100, 10000) for _ in range(k)]
+        vidas = [entero(5, 40) for _ in range(k)]
+        costes = [cifra(0, 100) for _ in range(k)]
+        energia = cifra(0, 0.08, 4)
+        tasa = 0.4 * rng.random()
+        vida = max(vidas)
+        inversion = sum(i * vida / float(v) for i, v in zip(inversiones, vidas))
+        descontado = sum((1 + energia) ** i / (1 + tasa) ** i for i in range(1, vida + 1))
+        ahorro = int((inversion + sum(costes) * vida) / descontado * 100) / 100.0
+        conjuntos.append((inversiones, ahorro, energia, costes, vidas))
+    return conjuntos
+
+
+def temporizador_mezcla(funcion, mezcla):
+    """A timeit.Timer of one call on each argument tuple of ``mezcla``."""
+    clave = len(_ESPACIO)
+    _ESPACIO[clave] = (funcion, mezcla)
+    setup = "import sys; _f, _m = sys.modules[%r]._ESPACIO[%d]" % (__name__, clave)
+    return timeit.Timer("for _a in _m: _f(*_a)", setup)
 
 
 def casos(numpy):
@@ -168,10 +215,14 @@ def casos(numpy):
              busqueda),
         Caso("funcionTirAproximacion_100", "funcionTirAproximacion 100 rates", "funcionTirAproximacion",
              busqueda + (0.0, 1.0, 0.01)),
-        Caso("tir_worked_example", "tir worked example", "tir", ([600, 400], 150, 0.02, [10, 5], [10, 5])),
+        Caso("tir_worked_example", "tir worked example", "tir", ([600, 400], 150, 0.02, [10, 5], [10, 5]),
+             cota=True),
+        Caso("tir_realistic_mix", "tir realistic sets (40, per call)", "tir", cota=True,
+             mezcla=mezcla_realista()),
         # Saving far above the investment: the rate is about 149.4, so the
         # first pass walks about 1500 rates.
-        Caso("tir_high_rate", "tir rate near 150", "tir", ([600, 400], 227000, 0.02, [10, 5], [10, 5])),
+        Caso("tir_high_rate", "tir rate near 150", "tir", ([600, 400], 227000, 0.02, [10, 5], [10, 5]),
+             cota=True),
         Caso("binding_keywords", "binding: 6 keywords, vidaUtil 0", "formulaVan",
              kwds=dict(zip(oraculo().PARAMETROS["formulaVan"], vidaCero)), suelo=True),
         Caso("binding_positional", "binding: 6 positional, vidaUtil 0", "formulaVan", vidaCero, suelo=True),
@@ -274,6 +325,10 @@ def objetivos(filas):
         ("formulaVan floats vidaUtil 30: within 1.3x of native bound", v30["module_to_native"], "<=", 1.3),
         ("tir worked example: >= 8x faster than reference", por_clave["tir_worked_example"]["ratio"], ">=", 8.0),
         ("tir rate near 150: >= 8x faster than reference", por_clave["tir_high_rate"]["ratio"], ">=", 8.0),
+        ("tir worked example: within 1.0x of native bound", por_clave["tir_worked_example"]["module_to_native"],
+         "<=", 1.0),
+        ("tir realistic sets: within 0.75x of native bound", por_clave["tir_realistic_mix"]["module_to_native"],
+         "<=", 0.75),
         ("no case slower than reference (lowest ratio)", min(f["ratio"] for f in filas), ">=", 1.0),
     ]
     salida = []
@@ -328,9 +383,11 @@ def main(argv=None):
     referencia = imp.load_source("referencia_rentabilidadMedidas", REFERENCIA)
     sys.path.insert(0, opciones.cota)
     try:
+        import cotaTir
         import cotaVan
     except ImportError:
-        sys.exit("cotaVan is not built in %s: run bash scripts/bench.sh" % opciones.cota)
+        sys.exit("cotaVan or cotaTir is not built in %s: run bash scripts/bench.sh" % opciones.cota)
+    cotas = {"formulaVan": cotaVan.van, "tir": cotaTir.tir}
 
     desenlace = oraculo().desenlace
     filas = []
@@ -339,20 +396,28 @@ def main(argv=None):
     for caso in casos(numpy):
         f_mod = getattr(modulo, caso.funcion)
         f_ref = getattr(referencia, caso.funcion)
-        igual = desenlace(f_mod, caso.args, caso.kwds) == desenlace(f_ref, caso.args, caso.kwds)
-        timers = [temporizador(f_mod, caso.args, caso.kwds), temporizador(f_ref, caso.args, caso.kwds)]
+        juegos = caso.mezcla or [caso.args]
+        igual = all(desenlace(f_mod, a, caso.kwds) == desenlace(f_ref, a, caso.kwds) for a in juegos)
+        if caso.mezcla:
+            timers = [temporizador_mezcla(f_mod, juegos), temporizador_mezcla(f_ref, juegos)]
+        else:
+            timers = [temporizador(f_mod, caso.args, caso.kwds), temporizador(f_ref, caso.args, caso.kwds)]
         igual_cota = None
         if caso.cota:
-            # The bound makes a plain float even for a NumPy rate: only the
+            # The bound makes a plain float even for a NumPy result: only the
             # value's bits are compared.
-            igual_cota = float.hex(cotaVan.van(*caso.args)) == float.hex(float(f_mod(*caso.args)))
-            timers.append(temporizador(cotaVan.van, caso.args))
+            cota = cotas[caso.funcion]
+            igual_cota = all(float.hex(cota(*a)) == float.hex(float(f_mod(*a))) for a in juegos)
+            timers.append(temporizador_mezcla(cota, juegos) if caso.mezcla else temporizador(cota, caso.args))
         elif caso.suelo:
             timers.append(temporizador(cotaVan.llamada, caso.args, caso.kwds))
         if not igual or igual_cota is False:
             diferencias = True
-        n_evals = evaluaciones(referencia, f_ref, caso.args, caso.kwds) if caso.funcion != "formulaVan" else 0
+        n_evals = 0
+        if caso.funcion != "formulaVan":
+            n_evals = sum(evaluaciones(referencia, f_ref, a, caso.kwds) for a in juegos) // len(juegos)
         medidos, numeros = medir(timers, opciones.repeats, opciones.batch)
+        medidos = [m / len(juegos) for m in medidos]
         fila = {
             "case": caso.clave,
             "title": caso.titulo,
@@ -361,7 +426,8 @@ def main(argv=None):
             "ratio": medidos[1] / medidos[0],
             "native_s": medidos[2] if len(medidos) > 2 else None,
             "module_to_native": medidos[0] / medidos[2] if len(medidos) > 2 else None,
-            "native_kind": "float loop" if caso.cota else "empty call" if caso.suelo else None,
+            "native_kind": ("tir on doubles" if caso.funcion == "tir" else "float loop") if caso.cota
+            else "empty call" if caso.suelo else None,
             "calls_per_batch": numeros,
             "evaluations": n_evals,
             "same_result": igual,
@@ -384,8 +450,10 @@ def main(argv=None):
     notas.insert(0, "evals: formulaVan evaluations per call (counted on the reference); "
                     "result: module equals reference in type and bits "
                     "(and the native bound in bits)")
-    notas.insert(1, "native: the year loop in plain C++ doubles for the float rows; for the binding rows "
-                    "an empty C function called the same way (the call's own cost)")
+    notas.insert(1, "native: the year loop in plain C++ doubles for the formulaVan float rows; tir's "
+                    "algorithm on doubles (pow for every year, arange's rates, the three passes with their "
+                    "mends) for the tir rows; for the binding rows an empty C function called the same way "
+                    "(the call's own cost)")
     if diferencias:
         notas.append("WARNING: some results differ; their figures compare different work")
 

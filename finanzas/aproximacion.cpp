@@ -13,6 +13,8 @@
 
 #include "finanzas/aproximacion.h"
 
+#include <cmath>
+
 #include "finanzas/formula_van.h"
 
 PyObject* Aproximacion::cuerpo(const Argumentos& a) {
@@ -83,6 +85,37 @@ PyObject* Aproximacion::cuerpo(const Argumentos& a) {
 
 error:
     return donde.fallo(firma);
+}
+
+// The walk above in doubles, for tir's passes in doubles (aproximacion.h).
+
+namespace {
+
+/// The most rates a pass in doubles walks.
+constexpr double kMaxTasas = 1 << 20;
+
+}  // namespace
+
+int pasadaEnDobles(const VanEnTasas& f, const TasaEnDobles& a, double fin, double step,
+                   TasaEnDobles& tasaA, TasaEnDobles& tasaB) {
+    const double largo = std::ceil((fin - a.valor) / step);
+    if (!(a.valor >= 0.0 && largo < kMaxTasas)) return -1;
+    const long n = largo > 0.0 ? static_cast<long>(largo) : 0;
+    const double segunda = a.valor + step;
+    const double delta = segunda - a.valor;
+    tasaA = a;
+    for (long k = 0; k < n; ++k) {
+        TasaEnDobles t = {a.valor, numeros::float64, true, a.van};
+        if (k > 0) t.valor = k == 1 ? segunda : a.valor + static_cast<double>(k) * delta;
+        if (k > 0 || !a.evaluada) t.van = f.en(t.valor);
+        if (t.van > 0.0) tasaA = t;
+        if (t.van < 0.0) {
+            tasaB = t;
+            return 1;
+        }
+        if (t.van != t.van) return -1;
+    }
+    return 0;
 }
 
 PyMethodDef Aproximacion::definicion = {

@@ -4,6 +4,7 @@
 // it: its parameters with their names and defaults, and its source lines.
 #pragma once
 
+#include "finanzas/formula_van.h"
 #include "marco/marco.h"
 #include "modulo/estado.h"
 
@@ -59,3 +60,23 @@ struct Aproximacion {
     /// exception set and this function's traceback entry added.
     static PyObject* cuerpo(const Argumentos& a);
 };
+
+/// A rate of a pass in doubles: its value, the kind of the object that the
+/// generic pass holds for it, and formulaVan's value there once computed.
+struct TasaEnDobles {
+    double valor;
+    numeros::Clase clase;
+    bool evaluada;
+    double van;
+};
+
+/// funcionTirAproximacion(..., a, fin, step) in doubles, for a caller that
+/// has made sure nothing can tell it from the generic pass (the names, the
+/// recursion room, the division warnings), inside numeros::calcular and
+/// after f.crecer: the bracket into (tasaA, tasaB) and 1, or 0 for none; -1
+/// when the walk leaves the route (a rate below 0, too many rates, a value
+/// that is a NaN).  The rates are those that numpy.arange yields: its length
+/// ceil((fin - a) / step), then a, a + step, and a + i * delta with delta
+/// the difference of those two.  The value at `a` is reused when known.
+int pasadaEnDobles(const VanEnTasas& f, const TasaEnDobles& a, double fin, double step,
+                   TasaEnDobles& tasaA, TasaEnDobles& tasaB);

@@ -130,6 +130,70 @@ bool vanEnDobles(const FormulaVan::Argumentos& a, numeros::EnDobles& salida) {
 
 }  // namespace
 
+bool VanEnTasas::preparar(const FormulaVan::Argumentos& a) {
+    using F = FormulaVan;
+    using namespace numeros;
+    PyObject* const ahorro = a[F::kAhorroEconomicoAnual];
+    PyObject* const tasaIncremento = a[F::kTasaIncrementoPrecioEnergia];
+    PyObject* const inversion = a[F::kInversionInicial];
+    PyObject* const costes = a[F::kCostesMantenimientoAnual];
+    PyObject* const vida = a[F::kVidaUtil];
+    long n = 0;
+    if (!estado.rangeNativo || !cuentaDirecta(vida, n) || n > kMaxAnos + 1 ||
+        interprete::divisionAvisa()) {
+        return false;
+    }
+    anos_ = n >= 2 ? n - 1 : 0;
+    // The same conditions as vanEnDobles's at a float rate: savings summed
+    // from finite, positive bases; then the value's operands.
+    const Clase ca = clase(ahorro), cg = clase(tasaIncremento);
+    const Clase ci = clase(inversion), cc = clase(costes), cv = clase(vida);
+    if (ci == ninguna || cc == ninguna || cv == ninguna) return false;
+    if (ci == entero && enteroDe(inversion) == LONG_MIN) return false;
+    if (anos_ > 0) {
+        if (ca == ninguna || cg < real) return false;
+        entradas_[0] = valor(ahorro, ca);
+        entradas_[1] = 1.0 + valor(tasaIncremento, cg);
+        if (!(entradas_[1] > 0.0 && Py_IS_FINITE(entradas_[0]) && Py_IS_FINITE(entradas_[1]))) {
+            return false;
+        }
+        claseFija_ = mayor({ca, cg, ci, cc, cv});
+    } else {
+        // No year: the sum is the int 0, and an int value is not modelled.
+        claseFija_ = mayor({ci, cc, cv});
+        if (claseFija_ < real) return false;
+    }
+    productoEntero_ = cc == entero && cv == entero;
+    long producto = 0;
+    if (productoEntero_ && __builtin_mul_overflow(enteroDe(costes), enteroDe(vida), &producto)) {
+        return false;
+    }
+    producto_ = static_cast<double>(producto);
+    entradas_[2] = ci == entero ? static_cast<double>(-enteroDe(inversion)) : -valor(inversion, ci);
+    entradas_[3] = valor(costes, cc);
+    entradas_[4] = valor(vida, cv);
+    return true;
+}
+
+void VanEnTasas::crecer(const double* x) {
+    for (long i = 1; i <= anos_; ++i)
+        crecidos_[i - 1] = x[0] * std::pow(x[1], static_cast<double>(i));
+    negacion_ = x[2];
+    restado_ = productoEntero_ ? producto_ : x[3] * x[4];
+}
+
+double VanEnTasas::en(double tasa) const {
+    const double descuento = 1.0 + tasa;
+    double s = 0.0;
+    for (long i = 1; i <= anos_; ++i)
+        s += crecidos_[i - 1] / std::pow(descuento, static_cast<double>(i));
+    return (negacion_ + s) - restado_;
+}
+
+numeros::Clase VanEnTasas::claseEn(numeros::Clase tasa) const {
+    return anos_ > 0 ? numeros::mayor({claseFija_, tasa}) : claseFija_;
+}
+
 PyObject* FormulaVan::cuerpo(const Argumentos& a) {
     PyObject* const inversionInicial = a[kInversionInicial];
     PyObject* const ahorroEconomicoAnual = a[kAhorroEconomicoAnual];

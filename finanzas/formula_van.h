@@ -4,6 +4,7 @@
 #pragma once
 
 #include "marco/marco.h"
+#include "marco/numeros.h"
 #include "modulo/estado.h"
 
 struct FormulaVan {
@@ -50,4 +51,36 @@ struct FormulaVan {
     /// The body, on bound arguments: a new reference, or null with the
     /// exception set and this function's traceback entry added.
     static PyObject* cuerpo(const Argumentos& a);
+};
+
+/// formulaVan of one set of figures at many rates, in doubles, for a route
+/// that walks the rates itself: the value that formulaVan's double route
+/// gives at each, with each year's grown saving (which no rate changes)
+/// computed once.  Rates must be floats or float64 above -1.
+class VanEnTasas {
+  public:
+    /// The most years it sums; beyond them the route does not apply.
+    static constexpr long kMaxAnos = 200;
+
+    /// Takes the figures of `a` (its rate left out).  False when formulaVan's
+    /// double route would not apply to them at a float or float64 rate.
+    bool preparar(const FormulaVan::Argumentos& a);
+    /// The doubles that crecer reads, to be passed through numeros::calcular.
+    const double (&entradas() const)[5] { return entradas_; }
+    /// The grown savings and the rate-free part of the value, from the
+    /// entradas as calcular passes them on; inside calcular.
+    void crecer(const double* x);
+    /// The value at `tasa`; inside calcular, after crecer.
+    double en(double tasa) const;
+    /// The kind of the value at a rate of kind `tasa`.
+    numeros::Clase claseEn(numeros::Clase tasa) const;
+
+  private:
+    long anos_ = 0;                   // years summed
+    bool productoEntero_ = false;     // costs times life is an int product
+    numeros::Clase claseFija_{};      // the kind of every figure but the rate
+    double entradas_[5] = {};         // saving, growth, -investment, costs, life
+    double producto_ = 0.0;           // the int product, when it is one
+    double crecidos_[kMaxAnos] = {};  // saving * growth**i, year i + 1
+    double negacion_ = 0.0, restado_ = 0.0;
 };

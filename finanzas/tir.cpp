@@ -98,6 +98,17 @@ bool interpolarEnDobles(PyObject* a, PyObject* b, PyObject* va, PyObject* vb,
     return true;
 }
 
+// The passes in doubles.  Where nothing can tell the difference, the three
+// passes, their mends, the two final values and the interpolation are made
+// on doubles: each pass is funcionTirAproximacion's walk in doubles
+// (pasadaEnDobles), and a value already computed at a rate is reused.
+
+/// The levels of recursion checks that the generic passes nest below tir's
+/// body (a pass, its arange or formulaVan, that one's range or comparison),
+/// with room to spare: with fewer left the generic passes run, and fail
+/// where they fail.
+constexpr int kProfundidadPasadas = 10;
+
 /// How a narrowing pass ended: with a bracket; with none; with none even
 /// when made once more up to b + step (`extremo`: b is the rate); or failed.
 enum class Estrechado { horquilla, ninguna, extremo, falloPasada, falloPrueba };
@@ -126,6 +137,81 @@ Estrechado estrechar(const Totales& t, PyObject* a, PyObject* b, PyObject* step,
     hay = hayHorquilla(tasaA.get(), tasaB.get());
     if (hay < 0) return Estrechado::falloPrueba;
     return hay ? Estrechado::horquilla : Estrechado::extremo;
+}
+
+/// estrechar in doubles: the pass inside (a, b), made once more up to
+/// b + step when it finds no bracket although a < b.  A failure is the walk
+/// leaving the route.
+Estrechado estrecharEnDobles(const VanEnTasas& f, const TasaEnDobles& a, const TasaEnDobles& b,
+                             double step, TasaEnDobles& tasaA, TasaEnDobles& tasaB) {
+    int hay = pasadaEnDobles(f, a, b.valor, step, tasaA, tasaB);
+    if (hay != 0) return hay > 0 ? Estrechado::horquilla : Estrechado::falloPasada;
+    if (!(a.valor < b.valor)) return Estrechado::ninguna;
+    hay = pasadaEnDobles(f, a, b.valor + step, step, tasaA, tasaB);
+    if (hay != 0) return hay > 0 ? Estrechado::horquilla : Estrechado::falloPasada;
+    return Estrechado::extremo;
+}
+
+/// Whether the names that the passes look up are still bound to what the
+/// double passes stand in for: the module's own funcionTirAproximacion and
+/// formulaVan, NumPy as imported and its own arange.
+bool globalesPropios() {
+    PyObject* const g = entorno.globales;
+    PyObject* const busqueda = PyDict_GetItem(g, estado.nombre.funcionTirAproximacion);
+    PyObject* const valor = PyDict_GetItem(g, estado.nombre.formulaVan);
+    PyObject* const numpy = PyDict_GetItem(g, estado.nombre.numpy);
+    return busqueda && esPropia(busqueda, &Aproximacion::definicion) && valor &&
+           esPropia(valor, &FormulaVan::definicion) && estado.arange && numpy == estado.numpy &&
+           Py_TYPE(numpy) == &PyModule_Type &&
+           PyDict_GetItem(PyModule_GetDict(numpy), estado.nombre.arange) == estado.arange;
+}
+
+/* Everything after the totals in doubles: into `salida` the rate, or None
+   (`salida.clase` ninguna).  `linea` is the line of a failure to make the
+   result.  False when the route does not apply: a name rebound, too little
+   room for the recursion checks, classic divisions that may warn, figures
+   that formulaVan's double route does not take, a flag raised, or a walk
+   that left the route; the generic passes then run as if it had not. */
+bool pasadasEnDobles(const Totales& t, numeros::EnDobles& salida, int& linea) {
+    using namespace numeros;
+    if (!tipoFloat64 || !globalesPropios() || !hayProfundidad(kProfundidadPasadas)) return false;
+    VanEnTasas f;
+    if (!f.preparar(conTotales<FormulaVan>(t))) return false;
+    bool aplica = true;
+    const auto pasadas = [&](const double* x) {
+        f.crecer(x);
+        const TasaEnDobles cero = {0.0, real, false, 0.0};
+        TasaEnDobles a1{}, b1{}, a2{}, b2{}, a3{}, b3{};
+        salida.clase = ninguna;
+        const int hay = pasadaEnDobles(f, cero, 200.0, 0.1, a1, b1);
+        if (hay <= 0) {
+            aplica = hay == 0;
+            return 0.0;
+        }
+        // The second pass, and the third inside its bracket; b1 or b2 itself
+        // when the one made last found no bracket even when redone.
+        const TasaEnDobles* previa = &b1;
+        linea = Tir::kLineaPasada2;
+        Estrechado fin = estrecharEnDobles(f, a1, b1, 0.01, a2, b2);
+        if (fin == Estrechado::horquilla) {
+            previa = &b2;
+            linea = Tir::kLineaPasada3;
+            fin = estrecharEnDobles(f, a2, b2, 0.001, a3, b3);
+        }
+        if (fin == Estrechado::extremo) {
+            salida.clase = previa->clase;
+            return previa->valor;
+        }
+        if (fin != Estrechado::horquilla) {
+            aplica = fin == Estrechado::ninguna;
+            return 0.0;
+        }
+        const double va = a3.evaluada ? a3.van : f.en(a3.valor), vb = b3.van;
+        salida.clase = mayor({a3.clase, b3.clase, f.claseEn(a3.clase), f.claseEn(b3.clase)});
+        linea = Tir::kLineaInterpolacion;
+        return a3.valor - (a3.valor - b3.valor) * va / (va - vb);
+    };
+    return calcular(f.entradas(), pasadas, salida.valor) && aplica;
 }
 
 }  // namespace
@@ -193,6 +279,19 @@ PyObject* Tir::cuerpo(const Argumentos& a) {
     }
     t = {inversionTotal.get(), ahorroEconomicoAnual, tasaIncrementoPrecioEnergia,
          costesMantenimientoAnual.get(), vidaMasLongeva.get()};
+
+    {
+        // Where nothing can tell, the passes and the interpolation in doubles,
+        // to the same bits and types as the operations below.
+        numeros::EnDobles enDobles = {0.0, numeros::ninguna};
+        int linea = 0;
+        if (rutasRapidas && pasadasEnDobles(t, enDobles, linea)) {
+            if (enDobles.clase == numeros::ninguna) return Ref::borrow(Py_None).release();
+            tasaTir = numeros::crearReal(enDobles);
+            if (!tasaTir) FALLA(linea);
+            return tasaTir.release();
+        }
+    }
 
     // tasaA1, tasaB1 = funcionTirAproximacion(..., 0.0, 200.0, 0.1)
     if (!desempaquetar(pasada(t, estado.cero, estado.doscientos, estado.decima), tasaA1, tasaB1))

@@ -106,6 +106,9 @@ constexpr char kEnComparacion[] = " in comparison";
 /// The recursion check that calling `range` makes: its vectorcall has none,
 /// but the length of the range is worked out with rich comparisons.
 constexpr const char* kProfundidadDeRange = kEnComparacion;
+/// How many nested recursion checks from here would pass: each check takes
+/// one of the thread's remaining levels and fails when none is left.
+inline int profundidadLibre() { return PyThreadState_Get()->recursion_remaining; }
 
 /// Whether `f` is the builtin function `nombre` of the host's builtins.
 inline bool esBuiltinDelHost(PyObject* f, const char* nombre, PyObject* builtins) {
@@ -240,6 +243,11 @@ constexpr long kNivelImportacion = -1;
 constexpr char kEnComparacion[] = " in cmp";
 /// The recursion check that calling `range` makes: that of the generic call.
 constexpr const char* kProfundidadDeRange = " while calling a Python object";
+/// How many nested recursion checks from here would pass: each check adds a
+/// level to the thread's depth and fails beyond the limit.
+inline int profundidadLibre() {
+    return Py_GetRecursionLimit() - PyThreadState_GET()->recursion_depth;
+}
 
 inline bool esBuiltinDelHost(PyObject* f, const char* nombre, PyObject*) {
     if (!PyCFunction_Check(f)) return false;

@@ -158,6 +158,10 @@ inline bool comprobarProfundidad(const char* donde = interprete::kEnLlamada) {
     return true;
 }
 
+/// Whether `k` nested recursion checks made from here would all pass: for a
+/// route that leaves out calls whose checks nest up to that depth.
+inline bool hayProfundidad(int k) { return interprete::profundidadLibre() >= k; }
+
 /// The recursion check that the call of the host's `range` makes, for a
 /// route that leaves that call out.
 inline bool comprobarProfundidadDeRange() {

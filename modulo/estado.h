@@ -64,6 +64,11 @@ struct ModuleState {
     bool rangeNativo;   // `range` is the host's own builtin: its list of years
                         // can be left unbuilt where nothing can tell
     PyObject* parNone;  // (None, None): no sign change found
+    // NumPy as imported, and its own arange (null when numpy.arange was not
+    // a builtin function then): the double route of tir walks arange's
+    // rates only while the global `numpy` and its `arange` are these.
+    PyObject* numpy;
+    PyObject* arange;
     // Defaults of the sequence parameters of tir, one list each.
     PyObject* listaInversion;
     PyObject* listaCostes;

@@ -135,6 +135,19 @@ Ref importarNumpy() {
                                                    nivel.get(), nullptr));
 }
 
+/// Keeps NumPy's own arange, found in the dictionary of the module as
+/// imported, when it is a builtin function of that name; nothing otherwise.
+void guardarArange(PyObject* numpy) {
+    if (!PyModule_Check(numpy)) return;
+    PyObject* arange = PyDict_GetItem(PyModule_GetDict(numpy), estado.nombre.arange);
+    if (!arange || !PyCFunction_Check(arange) ||
+        std::strcmp(reinterpret_cast<PyCFunctionObject*>(arange)->m_ml->ml_name, "arange") != 0) {
+        return;
+    }
+    Py_INCREF(arange);
+    estado.arange = arange;
+}
+
 /// A default list of a parameter, made just before its function is bound.
 struct ListaPorDefecto {
     PyObject** slot;
@@ -212,6 +225,8 @@ RM_ENTRADA_DE_INICIO {
         if (PyDict_SetItem(entorno.globales, estado.nombre.numpy, numpy.get()) < 0) {
             FALLA(kLineaNumpy);
         }
+        guardarArange(numpy.get());
+        estado.numpy = numpy.release();
     }
 
     for (const auto& f : kPublicas) {

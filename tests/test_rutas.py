@@ -87,6 +87,7 @@ NUMEROS = textwrap.dedent(r'''
 
 def ejecutar(codigo, opciones=()):
     rc, out, err = variantes.ejecutar("pruebas", COMPARAR + NUMEROS + textwrap.dedent(codigo), args=opciones)
+    out, err = [x.decode("utf-8") if isinstance(x, bytes) and str is not bytes else x for x in (out, err)]
     assert rc == 0, err
     assert "distintos 0" in out, out + err
     return out
@@ -150,7 +151,8 @@ def test_llamada_directa_observa_lo_mismo():
 # range (formulaVan in doubles, with an int life, a float life and a float
 # life that gives no year), the comparisons (funcionTirAproximacion), the
 # interpolation and the direct calls between the module's functions (tir, and
-# tir on float brackets).
+# tir on float brackets), and tir's passes in doubles (tir on floats, on a
+# float64 saving, on a set whose second pass is redone).
 RUTAS = textwrap.dedent(r'''
     def tir_con_floats(*args):
         """tir on brackets and values of exact floats, so that it interpolates
@@ -177,6 +179,8 @@ RUTAS = textwrap.dedent(r'''
         (m.tir, ([600, 400], 150, 0.02, [10, 5], [10, 5]), {}),
         (m.tir, ([600.0, 400.0], 150.0, 0.02, [10.0, 5.0], [10.0, 5.0]), {}),
         (tir_con_floats, ([], 150, 0.02, [100], [10]), {}),
+        (m.tir, ([1000.0, 250.0], numpy.float64(420.0), 0.01, [12.5, 3.0], [20, 8]), {}),
+        (m.tir, ([5223.25, 4826.43], 2297.0768372747175, 0.0436, [64.29, 9.55], [28, 17]), {}),
     ]
 ''')
 
@@ -211,3 +215,145 @@ def test_cada_ruta_con_avisos_de_division(opcion, filtro):
     ''' % (filtro, filtro)), opciones=[opcion])
     if opcion == "-Qwarnall":
         assert "classic float division" in out
+
+
+# Sets of measures for tir's passes in doubles: realistic ones, ones whose
+# TIR is exactly a rate of the first or the second pass (the narrowing pass
+# then starts on the sign change, where values are negative only by rounding,
+# and is often redone), and figures of every kind the route takes or leaves.
+CONJUNTOS_TIR = textwrap.dedent(r"""
+    import referencia
+
+    def medidas(k=(1, 6), vidas=(5, 40)):
+        n = rnd.randint(*k)
+        return ([round(rnd.uniform(100, 10000), 2) for _ in range(n)], round(rnd.uniform(0, 0.08), 4),
+                [round(rnd.uniform(0, 100), 2) for _ in range(n)], [rnd.randint(*vidas) for _ in range(n)])
+
+    def con_tir(tasa, k=(1, 6), vidas=(5, 40)):
+        # The saving that makes the net present value zero at `tasa`.
+        inversiones, energia, costes, vidasUtiles = medidas(k, vidas)
+        vida = max(vidasUtiles)
+        inversion = sum(i * vida / float(v) for i, v in zip(inversiones, vidasUtiles))
+        descontado = sum((1 + energia) ** i / (1 + tasa) ** i for i in range(1, vida + 1))
+        return [inversiones, (inversion + sum(costes) * vida) / descontado, energia, costes, vidasUtiles]
+
+    primera = numpy.arange(0.0, 200.0, 0.1)
+    conjuntos = [con_tir(rnd.uniform(0.0, 0.4)) for _ in range(300)]
+    conjuntos += [con_tir(float(primera[k]), (1, 4), (1, 30)) for k in range(1, 61) for _ in range(3)]
+    for _ in range(150):
+        k = rnd.randint(0, 40)
+        segunda = numpy.arange(primera[k], primera[k + 1], 0.01)
+        conjuntos.append(con_tir(float(rnd.choice(segunda)), (1, 4), (1, 30)))
+    # The same sets with figures of other kinds, each in a tenth of them.
+    variantes = [
+        lambda c: c[:1] + [numpy.float64(c[1])] + c[2:],
+        lambda c: c[:2] + [numpy.float64(c[2])] + c[3:],
+        lambda c: c[:1] + [int(c[1])] + c[2:],
+        lambda c: c[:2] + [0] + c[3:],
+        lambda c: c[:4] + [[v + 0.5 for v in c[4]]],
+        lambda c: c[:4] + [numpy.array(c[4])],
+        lambda c: [tuple(c[0])] + c[1:3] + [numpy.array(c[3])] + c[4:],
+        lambda c: c[:1] + [-c[1]] + c[2:],
+        lambda c: c[:1] + [c[1] * 1e6] + c[2:],
+    ]
+    conjuntos += [rnd.choice(variantes)(list(c)) for c in conjuntos[::3]]
+    conjuntos += [
+        [[600, 400], 150, 0.02, [10, 5], [10, 5]],
+        [[600, 400], None, 0.02, [10, 5], [10, 5]],
+        [[600, 400], "150", 0.02, [10, 5], [10, 5]],
+        [[600.0], 150.0, -1.0, [10.0], [10]],
+        [[600.0], 150.0, float("nan"), [10.0], [10]],
+        [[600.0], 1e308, 0.02, [10.0], [10]],
+        [[600.0], 150.0, 0.02, [10.0], [0]],
+        [[600.0], 150.0, 0.02, [10.0], [250]],
+        [[600.0], 150.0, 0.02, [10.0], [0.5]],
+        [[600], 150, 0.02, [10], [0.5]],
+        [[], 150.0, 0.02, [], [10]],
+        [[100.0], 10.0, 0.0, [0.0], [10]],
+        [[float("nan")], 150.0, 0.02, [10.0], [10]],
+        [[10 ** 30], 150.0, 0.02, [10.0], [10]],
+        [[600.0], 150.0, 0.02, [10.0], []],
+    ]
+
+    pasadas = []  # the brackets of the reference's passes in its last tir
+    propia = referencia.funcionTirAproximacion
+    def contada(**kw):
+        pasadas.append(propia(**kw))
+        return pasadas[-1]
+    referencia.funcionTirAproximacion = contada
+
+    def creaciones(args, rapido):
+        m._rutasRapidas(rapido)
+        m._fallarEn(0)
+        try:
+            m.tir(*args)
+        except Exception:
+            pass
+        m._rutasRapidas(True)
+        return m._fallarEn(0)
+""")
+
+
+def test_pasadas_de_tir_en_dobles_iguales_por_ambas_rutas():
+    """tir's passes in doubles give the generic passes' value bits and type,
+    None, exception and entries on sets of every kind, those whose passes
+    are redone and those whose TIR is the previous bracket's end included;
+    and they run on most of them (far fewer objects made)."""
+    ejecutar(CONJUNTOS_TIR + textwrap.dedent(r"""
+        comparar([(m.tir, tuple(c), {}) for c in conjuntos])
+        rehechas = extremos = enDobles = 0
+        for c in conjuntos:
+            del pasadas[:]
+            try:
+                tasa = referencia.tir(*c)
+            except Exception:
+                tasa = None
+            rehechas += len(pasadas) > 3
+            extremos += tasa is not None and pasadas[-1] == (None, None)
+            enDobles += creaciones(c, True) < creaciones(c, False) // 4
+        print("rehechas %d extremos %d en dobles %d de %d" % (rehechas, extremos, enDobles, len(conjuntos)))
+        assert rehechas >= 30 and extremos >= 30 and enDobles >= 0.8 * len(conjuntos), (rehechas, extremos)
+    """))
+
+
+def test_pasadas_de_tir_con_nombres_cambiados_o_avisos_como_errores():
+    """With NumPy's warnings made errors, and with `numpy`, `numpy.arange`,
+    `formulaVan` or `funcionTirAproximacion` rebound to stand-ins that
+    record their calls, both routes give the same outcomes and the stand-ins
+    see the same calls."""
+    ejecutar(CONJUNTOS_TIR + textwrap.dedent(r"""
+        import types
+        casos = [(m.tir, tuple(c), {}) for c in conjuntos[::10] + conjuntos[-15:]]
+        comparar(casos, "error")
+
+        llamadas = []
+        def registrar(nombre, f):
+            def registrada(*args, **kw):
+                llamadas.append((nombre, [clave(a) for a in args], sorted((k, clave(v)) for k, v in kw.items())))
+                return f(*args, **kw)
+            return registrada
+        otroNumpy = types.ModuleType("numpy")
+        otroNumpy.arange = numpy.arange
+        arange = numpy.arange
+        cambios = [
+            (m, "numpy", otroNumpy),
+            (numpy, "arange", registrar("arange", arange)),
+            (m, "formulaVan", registrar("formulaVan", m.formulaVan)),
+            (m, "funcionTirAproximacion", registrar("funcionTirAproximacion", m.funcionTirAproximacion)),
+        ]
+        for donde, nombre, nuevo in cambios:
+            antes = getattr(donde, nombre)
+            setattr(donde, nombre, nuevo)
+            try:
+                vistas = []
+                for rapido in (True, False):
+                    m._rutasRapidas(rapido)
+                    del llamadas[:]
+                    salidas = [desenlace(f, args, kwds) for f, args, kwds in casos[:12]]
+                    vistas.append((salidas, list(llamadas)))
+                m._rutasRapidas(True)
+                assert vistas[0] == vistas[1], nombre
+                assert nombre == "numpy" or vistas[0][1], nombre
+            finally:
+                setattr(donde, nombre, antes)
+    """))

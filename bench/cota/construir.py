@@ -1,4 +1,4 @@
-"""Builds the benchmark's native lower bound, ``cotaVan``, into the folder
+"""Builds the benchmark's native bounds, ``cotaVan`` and ``cotaTir``, into the folder
 given as the only argument, with the module's own compiler and flags (the
 ``BuildExt`` command and ``CXXFLAGS`` of the checkout's setup.py)."""
 import os
@@ -13,16 +13,19 @@ def main(destino):
     from setuptools import Extension
     from setuptools import setup
 
-    extension = Extension(
-        "cotaVan",
-        sources=[os.path.join("bench", "cota", "cotaVan.cpp")],
-        extra_compile_args=list(modulo.CXXFLAGS),
-        language="c++",
-    )
+    extensiones = [
+        Extension(
+            nombre,
+            sources=[os.path.join("bench", "cota", nombre + ".cpp")],
+            extra_compile_args=list(modulo.CXXFLAGS),
+            language="c++",
+        )
+        for nombre in ("cotaVan", "cotaTir")
+    ]
     os.chdir(RAIZ)
     setup(
-        name="cotaVan",
-        ext_modules=[extension],
+        name="cotas",
+        ext_modules=extensiones,
         cmdclass={"build_ext": modulo.BuildExt},
         script_args=["-q", "build_ext", "-b", destino, "-t", os.path.join(destino, "tmp")],
     )
