@@ -25,13 +25,33 @@ else:
 from setuptools import Extension, setup
 from setuptools.command.build_ext import build_ext
 
+# What the build reads, for every other reader too (the scripts' hash and
+# checks through scripts/construccion.py, the tests' variants): the C++
+# sources, the headers they include, and the compiler flags.
 ROOT = os.path.dirname(os.path.abspath(__file__))
-SOURCES = sorted(
-    os.path.relpath(p, ROOT)
-    for carpeta in ("modulo", "marco", "finanzas")
-    for p in glob.glob(os.path.join(ROOT, carpeta, "*.cpp"))
-)
+CARPETAS = ("modulo", "marco", "finanzas")
+
+
+def _archivos(patron):
+    return sorted(os.path.relpath(p, ROOT) for c in CARPETAS for p in glob.glob(os.path.join(ROOT, c, patron)))
+
+
+SOURCES = _archivos("*.cpp")
+HEADERS = _archivos("*.h")
+# A change to any of these rebuilds the module (distutils by itself compares
+# only the .cpp files with the library).
+DEPENDS = [os.path.join(ROOT, p) for p in HEADERS] + [os.path.abspath(__file__)]
 CXXFLAGS = ["-std=c++17", "-O2", "-Wall", "-Wextra", "-fno-exceptions", "-fno-rtti", "-fvisibility=hidden"]
+
+
+def cabeceras_del_interprete():
+    """The running interpreter's headers as the build takes them: as system
+    headers, with its own pyconfig.h included first.  Through -isystem the
+    compiler follows the header folder's symbolic links (Debian's debug
+    headers link to the release ones) and would find the release pyconfig.h;
+    including the running interpreter's own one first keeps its Py_DEBUG."""
+    python_inc, config_h = _cabeceras()
+    return ["-isystem", python_inc, "-include", config_h]
 
 
 def extension(macros=(), extra_compile=(), extra_link=()):
@@ -39,6 +59,7 @@ def extension(macros=(), extra_compile=(), extra_link=()):
     return Extension(
         "rentabilidadMedidas",
         sources=SOURCES,
+        depends=DEPENDS,
         include_dirs=[ROOT],
         define_macros=list(macros),
         extra_compile_args=CXXFLAGS + list(extra_compile),
@@ -60,13 +81,8 @@ class BuildExt(build_ext):
         cflags = [f for f in cc.compiler_so[1:] if f not in ("-Wstrict-prototypes", "-Wdeclaration-after-statement")]
         cc.compiler_so = [cxx] + cflags
         cc.linker_so = [cxx] + cc.linker_so[1:]
-        # Through -isystem the compiler follows the header folder's symbolic
-        # links (Debian's debug headers link to the release ones) and would
-        # find the release pyconfig.h; the running interpreter's own one is
-        # included first, so that its Py_DEBUG holds.
-        python_inc, config_h = _cabeceras()
         for ext in self.extensions:
-            ext.extra_compile_args = ["-isystem", python_inc, "-include", config_h] + ext.extra_compile_args
+            ext.extra_compile_args = cabeceras_del_interprete() + ext.extra_compile_args
         build_ext.build_extensions(self)
 
 

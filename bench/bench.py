@@ -1,32 +1,8 @@
 # -*- coding: utf-8 -*-
-"""Benchmark of rentabilidadMedidas against its pure-Python reference.
-
-Run it with ``bash scripts/bench.sh [--json FILE] [--check]``, which prepares
-the environments, builds and installs the module, builds the native bounds
-``cotaVan`` and ``cotaTir`` into build/bench and runs this file on the release
-interpreter ``.venv27/bin/python`` (it runs on 3.11 alike, with bounds built
-by that interpreter).
-
-In one process, on the same inputs and the same NumPy, every case is timed
-for the module and for the reference (tests/referencia.py, loaded by path),
-and the float cases of formulaVan also for ``cotaVan.van``: the same year
-loop in plain C++ doubles, the least that a call from Python can cost.  The
-tir cases are timed for ``cotaTir.tir`` too: tir's algorithm written
-straight on doubles (pow for every year, arange's rates, the three passes
-with their mends), on the worked example and on a seeded mix of realistic
-sets (1 to 6 measures, lives of 5 to 40 years, TIR between 0 % and 40 %).
-Each implementation is
-calibrated to a batch of about 0.3 s (--batch); then 9 batches (--repeats) of
-every implementation of the case are timed in turn (timeit, garbage
-collector off), and the figure is the median batch divided by its number of
-calls.  Only the ratios within one run mean anything: absolute times depend
-on the machine and on its load.
-
-Before timing, each case checks that the module gives the reference's result
-(same type, same bits) and the native bound the module's; a difference is
-reported in the table and makes the exit status 1.  ``--json FILE`` writes
-the figures; ``--check`` also makes the exit status 1 when a target is not
-met.
+"""Benchmark of rentabilidadMedidas against its pure-Python reference, run by
+the interpreter of the environment measured (``bash scripts/bench.sh`` runs
+it on Python 2.7 and 3.11).  What it times, how, the table, the targets and
+the options: bench/README.md.
 """
 from __future__ import print_function
 
@@ -43,7 +19,9 @@ import timeit
 
 RAIZ = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 REFERENCIA = os.path.join(RAIZ, "tests", "referencia.py")
-COTA = os.path.join(RAIZ, "build", "bench")
+# Where scripts/bench.sh builds the native bound for this environment's
+# interpreter: build/bench/venv27/, build/bench/venv311/, ...
+COTA = os.path.join(RAIZ, "build", "bench", os.path.basename(sys.prefix).lstrip("."))
 
 TANDA = 0.3  # seconds per timed batch
 REPETICIONES = 9  # timed batches per implementation and case

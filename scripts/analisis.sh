@@ -1,39 +1,55 @@
 #!/usr/bin/env bash
-# Static analysis of the module's C++ sources (modulo/, marco/, finanzas/):
-# clang-tidy with the checks of .clang-tidy, on the released build and on
-# the test build (RM_PRUEBAS), and cppcheck over every configuration of the
-# sources.  Prints every finding and exits non-zero when there is any.
+# Static analysis of the module's C++ sources and headers, as setup.py lists
+# them: clang-tidy with the checks of .clang-tidy and cppcheck, each against
+# Python 2.7 and against Python 3.11, on the released build and on the test
+# build (RM_PRUEBAS); and the layout of .clang-format.  Prints every finding
+# and exits non-zero when there is any.
 #
 #   bash scripts/analisis.sh
 #
-# About 40 s on two cores (clang-tidy's runs go in parallel, one per core).
-# clang-tidy and cppcheck are installed by scripts/setup.sh.
-set -euo pipefail
-ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-cd "$ROOT"
+# clang-tidy compiles each source with the build's own flags and the release
+# interpreter's headers (scripts/construccion.py banderas, run by .venv27's
+# and .venv311's interpreter).  About 40 s on 15 cores, 3 minutes on two
+# (clang-tidy's runs go in parallel, one per core).  clang-tidy and cppcheck
+# are installed by scripts/setup.sh.
+. "$(dirname "${BASH_SOURCE[0]}")/comun.sh"
 for herramienta in clang-tidy cppcheck clang-format; do
-    command -v "$herramienta" >/dev/null || { echo "$herramienta is missing: run scripts/setup.sh" >&2; exit 1; }
+    command -v "$herramienta" >/dev/null || { log "$herramienta is missing: run scripts/setup.sh"; exit 1; }
+done
+# The interpreters whose headers the sources are checked against: the
+# environment that runs setup.py for each, and its version.
+INTERPRETES=(.venv27 .venv311)
+declare -A VERSION=([.venv27]=2.7 [.venv311]=3.11)
+for env in "${INTERPRETES[@]}"; do
+    [ -x "$(python_de "$env")" ] || { log "$env is missing: run scripts/setup.sh"; exit 1; }
 done
 
-# The interpreter's headers, taken as system headers as the build takes them.
-PY_INC="$(/usr/bin/python2.7 -c 'from distutils import sysconfig; print(sysconfig.get_python_inc())')"
-FUENTES=(modulo/*.cpp marco/*.cpp finanzas/*.cpp)
-# The build's language and code-generation options (setup.py), as one word
-# list for the shell of each run below.
-BANDERAS="-std=c++17 -I. -isystem $PY_INC -fno-exceptions -fno-rtti"
+mapfile -t FUENTES < <("$(python_de .venv27)" scripts/construccion.py fuentes)
+mapfile -t CABECERAS < <("$(python_de .venv27)" scripts/construccion.py cabeceras)
 
 salida="$(mktemp -d)"
 trap 'rm -rf "$salida"' EXIT
 
-# clang-tidy: one run per source file and build, in parallel; a finding is
-# an error (WarningsAsErrors in .clang-tidy), so a run with one fails.
-export BANDERAS salida
-printf '%s\n' "${FUENTES[@]}" | sed 's/^/- /; p; s/^- /-DRM_PRUEBAS /' |
+# clang-tidy: one run per source file, interpreter and build, in parallel; a
+# finding is an error (WarningsAsErrors in .clang-tidy), so a run with one
+# fails.  Each job is a line "FLAGS-FILE MACRO SOURCE".
+versiones=()
+for env in "${INTERPRETES[@]}"; do
+    versiones+=("${VERSION[$env]}")
+    "$(python_de "$env")" scripts/construccion.py banderas >"$salida/banderas-${VERSION[$env]}"
+done
+export salida
+for env in "${INTERPRETES[@]}"; do
+    for fuente in "${FUENTES[@]}"; do
+        printf '%s - %s\n%s -DRM_PRUEBAS %s\n' "${VERSION[$env]}" "$fuente" "${VERSION[$env]}" "$fuente"
+    done
+done |
     xargs -P "$(nproc)" -L 1 sh -c '
-        macro="$0"; [ "$macro" = "-" ] && macro=""
-        informe="$salida/$(echo "$1$macro" | tr "/ " "__").txt"
-        if ! clang-tidy --quiet "$1" -- $BANDERAS $macro >"$informe" 2>&1; then
-            echo "clang-tidy $1 ${macro:-(released build)}: findings" >>"$informe"
+        version="$0" macro="$1" fuente="$2"
+        [ "$macro" = "-" ] && macro=""
+        informe="$salida/$(echo "$fuente$macro-$version" | tr "/ " "__").txt"
+        if ! clang-tidy --quiet "$fuente" -- $(cat "$salida/banderas-$version") $macro >"$informe" 2>&1; then
+            echo "clang-tidy $fuente, Python $version, ${macro:-released build}: findings" >>"$informe"
             touch "$salida/fallo"
         fi'
 estado=0
@@ -41,23 +57,28 @@ if [ -e "$salida/fallo" ]; then
     cat "$salida"/*.txt
     estado=1
 fi
-echo "clang-tidy: $([ "$estado" -eq 0 ] && echo "no findings" || echo "findings above")"
+echo "clang-tidy (Python ${versiones[*]}): $([ "$estado" -eq 0 ] && echo "no findings" || echo "findings above")"
 
 # cppcheck, over every configuration of the preprocessor conditions (the test
-# build's included).  The interpreter's headers are not read (its own
-# library file describes the API), hence missingIncludeSystem.  Left out:
+# build's included), once with the version macros of each interpreter.  The
+# interpreter's headers are not read (its own library file describes the
+# API), hence missingIncludeSystem.  Left out:
 # - useStlAlgorithm: the loops that it would turn into algorithms create
 #   objects and stop at the first failure, which reads plainer as a loop.
-if ! cppcheck --enable=warning,style,performance,portability --error-exitcode=1 --inline-suppr \
-        --std=c++17 --language=c++ --library=python -I. -q --template=gcc \
-        --suppress=missingIncludeSystem --suppress=useStlAlgorithm "${FUENTES[@]}"; then
-    echo "cppcheck: findings above"
-    estado=1
-else
-    echo "cppcheck: no findings"
-fi
+for env in "${INTERPRETES[@]}"; do
+    version="${VERSION[$env]}"
+    if ! cppcheck --enable=warning,style,performance,portability --error-exitcode=1 --inline-suppr \
+            --std=c++17 --language=c++ --library=python -I. -q --template=gcc \
+            -DPY_MAJOR_VERSION="${version%%.*}" -DPY_MINOR_VERSION="${version#*.}" --force \
+            --suppress=missingIncludeSystem --suppress=useStlAlgorithm "${FUENTES[@]}"; then
+        echo "cppcheck (Python $version): findings above"
+        estado=1
+    else
+        echo "cppcheck (Python $version): no findings"
+    fi
+done
 # The sources as .clang-format lays them out.
-if ! clang-format --dry-run --Werror "${FUENTES[@]}" modulo/*.h marco/*.h finanzas/*.h; then
+if ! clang-format --dry-run --Werror "${FUENTES[@]}" "${CABECERAS[@]}"; then
     echo "clang-format: sources not formatted (clang-format -i)"
     estado=1
 else

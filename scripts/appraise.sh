@@ -9,9 +9,10 @@
 # relative to the folder this is called from, e.g.
 #   bash scripts/appraise.sh mis-medidas.csv --tasa 4 --grafico graficos
 # See ejemplo/README.md for the file and the options.
-set -euo pipefail
-ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+. "$(dirname "${BASH_SOURCE[0]}")/comun.sh"
 # A set-up or build that fails is, for the caller, a program that could not
 # run: status 2, as the program itself gives.
-(cd "$ROOT" && bash scripts/setup.sh --minimo && bash scripts/build.sh .venv27) || exit 2
+{ bash scripts/setup.sh --minimo && bash scripts/build.sh .venv27; } || exit 2
+# From the caller's folder, where FILE and DIR are.
+cd "$LLAMADOR"
 exec "$ROOT/.venv27/bin/python" "$ROOT/ejemplo/tasacion.py" "$@"

@@ -1,19 +1,71 @@
 #!/usr/bin/env bash
-# Benchmark of the module against its pure-Python reference: sets up the
-# machine and the environments when needed, builds and installs the module,
-# builds the native lower bound (bench/cota) into build/bench, and runs
-# bench/bench.py on the release interpreter.  Arguments go to bench.py:
-#   --json FILE   also write the figures to FILE
-#   --check       exit non-zero when a target is not met
-# The whole run takes about one and a half minutes.  The environment is left
-# as it is (OPENBLAS_CORETYPE included; the table's machine line shows it).
-set -euo pipefail
-ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-LLAMADOR="$PWD"
-cd "$ROOT"
-bash scripts/setup.sh
-bash scripts/build.sh
-.venv27/bin/python bench/cota/construir.py build/bench
-# From the caller's folder, so that a relative --json FILE lands there.
-cd "$LLAMADOR"
-exec "$ROOT/.venv27/bin/python" "$ROOT/bench/bench.py" "$@"
+# The benchmark (bench/README.md says what it times and its targets), on
+# Python 2.7 and on Python 3.11:
+#
+#   bash scripts/bench.sh [ENV...] [--json FILE] [--check] [bench.py options...]
+#
+# ENV: the environments to run it on, .venv27 and .venv311 when none is
+# named.  For each: the set-up when needed (scripts/setup.sh --pruebas), the
+# module built into it (scripts/build.sh), the native bound built for its
+# interpreter into build/bench/ENV/ (bench/cota/construir.py), and
+# bench/bench.py run by its interpreter.  The other arguments go to
+# bench.py; with more than one environment, --json FILE writes one file per
+# environment, its name before FILE's extension (bench.json:
+# bench-venv27.json, bench-venv311.json).  Exits non-zero when a run does.
+# The environment is left as it is (OPENBLAS_CORETYPE included; the table's
+# machine line shows it).
+. "$(dirname "${BASH_SOURCE[0]}")/comun.sh"
+
+entornos=()
+while [ "$#" -gt 0 ] && [[ "$1" == .venv* ]]; do
+    entornos+=("${1%/}")
+    shift
+done
+[ "${#entornos[@]}" -gt 0 ] || entornos=(.venv27 .venv311)
+opciones=("$@")
+
+bash scripts/setup.sh --pruebas
+bash scripts/build.sh "${entornos[@]}"
+
+# con_entorno FILE ENV: FILE, with ENV's name before its extension when
+# there is more than one environment.
+con_entorno() {
+    [ "${#entornos[@]}" -gt 1 ] || { printf '%s\n' "$1"; return; }
+    local carpeta="" nombre="$1"
+    if [[ "$1" == */* ]]; then
+        carpeta="${1%/*}/"
+        nombre="${1##*/}"
+    fi
+    case "$nombre" in
+        *.*) printf '%s\n' "$carpeta${nombre%.*}-${2#.}.${nombre##*.}" ;;
+        *) printf '%s\n' "$carpeta$nombre-${2#.}" ;;
+    esac
+}
+
+# The options of bench.py for one environment, one a line.
+opciones_de() {
+    local k json=""
+    for k in "${opciones[@]}"; do
+        if [ -n "$json" ]; then
+            k="$(con_entorno "$k" "$1")"
+            json=""
+        elif [ "$k" = "--json" ]; then
+            json=1
+        elif [[ "$k" == --json=* ]]; then
+            k="--json=$(con_entorno "${k#--json=}" "$1")"
+        fi
+        printf '%s\n' "$k"
+    done
+}
+
+estado=0
+for env in "${entornos[@]}"; do
+    cota="build/bench/${env#.}"
+    "$(python_de "$env")" bench/cota/construir.py "$cota"
+    mapfile -t suyas < <(opciones_de "$env")
+    log "bench/bench.py on $env"
+    # From the caller's folder, so that a relative --json FILE lands there.
+    (cd "$LLAMADOR" && "$ROOT/$(python_de "$env")" "$ROOT/bench/bench.py" --cota "$ROOT/$cota" "${suyas[@]}") ||
+        estado=1
+done
+exit $estado

@@ -1,39 +1,79 @@
 #!/usr/bin/env bash
-# Builds the module and installs it (`pip install .`) into the environments
-# of the checkout that are named, both when none is:
+# Builds the module and installs it into the environments named, or into
+# every environment of the checkout that exists (.venv27 .venv27-dbg .venv311
+# .venv311-np2 .venv311-dbg) when none is:
 #
-#   bash scripts/build.sh [.venv27] [.venv27-dbg]
+#   bash scripts/build.sh [ENV...]
+#
+# Per environment, its interpreter's pip builds the wheel of the checkout
+# (`pip wheel .`, the very build that `pip install .` makes and installs)
+# into dist/ENV/ (dist/venv27/, dist/venv311-dbg/, ...), and installs that
+# wheel: so each interpreter gets its own wheel, and the module the tests
+# import is the wheel's.
 #
 # An environment whose installed module was built from the sources as they
 # are now is left alone: after each install a stamp in the environment keeps
-# a hash of what the build reads (the C++ sources and headers, setup.py and
-# the compiler named by CXX), and the next run installs again only when that
-# hash differs or the library is gone.
-set -euo pipefail
-ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-cd "$ROOT"
-[ "$#" -gt 0 ] || set -- .venv27 .venv27-dbg
+# a hash of what the build reads (the files that scripts/construccion.py
+# lists from setup.py: the C++ sources and headers and setup.py itself; the
+# names in their folders; the compiler named by CXX), and the next run
+# installs again only when that hash differs or the library is gone.  The
+# stamp also keeps that list of files, so that a run with nothing changed
+# checks them without starting setup.py (and setuptools, half a second).
+. "$(dirname "${BASH_SOURCE[0]}")/comun.sh"
 
+if [ "$#" -eq 0 ]; then
+    mapfile -t presentes < <(entornos_presentes)
+    [ "${#presentes[@]}" -gt 0 ] || { log "no environment: run scripts/setup.sh"; exit 1; }
+    set -- "${presentes[@]}"
+fi
+
+# huella FILE...: the hash of the compiler, of the files' contents and of
+# the names in their folders below the root (a source added beside them is a
+# change too).
 huella() {
     {
         printf 'CXX=%s\n' "${CXX:-g++}"
-        find modulo marco finanzas -type f \( -name '*.cpp' -o -name '*.h' \) -print0 | LC_ALL=C sort -z |
-            xargs -0 sha256sum
-        sha256sum setup.py
+        sha256sum -- "$@" 2>&1 || true
+        local carpeta
+        for carpeta in $(for f in "$@"; do dirname "$f"; done | grep -vx '\.' | LC_ALL=C sort -u); do
+            printf '%s:\n' "$carpeta"
+            LC_ALL=C ls -A "$carpeta" 2>&1 || true
+        done
     } | sha256sum | cut -d' ' -f1
 }
 
-want="$(huella)"
+# The files of the build, as setup.py gives them (once per run).
+lista=()
+dependencias() {
+    [ "${#lista[@]}" -gt 0 ] || mapfile -t lista < <("$(python_de "$1")" scripts/construccion.py dependencias)
+    [ "${#lista[@]}" -gt 0 ] || { log "scripts/construccion.py listed no sources"; exit 1; }
+}
+
+al_dia() {
+    local env="$1" stamp="$1/.stamp-build" guardada
+    [ -f "$stamp" ] && compgen -G "$env/lib/python*/site-packages/rentabilidadMedidas*.so" >/dev/null || return 1
+    mapfile -t guardada < <(tail -n +2 "$stamp")
+    [ "${#guardada[@]}" -gt 0 ] && [ "$(huella "${guardada[@]}")" = "$(head -n 1 "$stamp")" ]
+}
+
 for env in "$@"; do
-    [ -x "$env/bin/python" ] || { echo "[build] $env is missing: run scripts/setup.sh" >&2; exit 1; }
-    stamp="$env/.stamp-build"
-    if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ] &&
-        compgen -G "$env/lib/python2.7/site-packages/rentabilidadMedidas*.so" >/dev/null; then
-        continue
-    fi
-    echo "[build] building the module into $env" >&2
-    rm -f "$stamp"
-    "$env/bin/python" -m pip install -q --disable-pip-version-check --no-python-version-warning --no-deps \
-        --no-build-isolation --force-reinstall . >/dev/null
-    echo "$want" >"$stamp"
+    env="${env%/}"
+    py="$(python_de "$env")"
+    [ -x "$py" ] || { log "$env is missing: run scripts/setup.sh"; exit 1; }
+    al_dia "$env" && continue
+    log "building the module's wheel and installing it into $env"
+    dependencias "$env"
+    want="$(huella "${lista[@]}")"
+    rm -f "$env/.stamp-build"
+    ruedas="dist/${env#.}"
+    rm -rf "$ruedas"
+    # What pip builds inside the checkout (Python 3's pip builds there; 2.7's
+    # in a copy) goes first: distutils reuses a library it finds newer than
+    # the sources, whatever CXX now names.
+    rm -rf build/lib.* build/temp.* build/bdist.*
+    "$py" -m pip wheel "${PIP_FLAGS[@]}" --no-deps --no-build-isolation -w "$ruedas" . >/dev/null
+    rueda=("$ruedas"/*.whl)
+    [ -f "${rueda[0]}" ] || { log "pip made no wheel in $ruedas"; exit 1; }
+    "$py" "${PIP_INSTALL[@]}" --no-deps --no-index --force-reinstall "${rueda[0]}" >/dev/null
+    printf '%s\n' "$want" "${lista[@]}" >"$env/.stamp-build"
 done

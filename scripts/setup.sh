@@ -1,33 +1,28 @@
 #!/usr/bin/env bash
-# Prepares this checkout: the Python 2.7 interpreters with their headers, a
-# compiler, and the virtual environments with the pinned requirements.  Safe
-# to run any number of times: each step checks first and does nothing when
-# its part is in place.
+# Prepares this checkout: the Python 2.7 and 3.11 interpreters with their
+# headers, a compiler, and the virtual environments with the pinned
+# requirements.  Safe to run any number of times: each step checks first and
+# does nothing when its part is in place.
 #
 #   bash scripts/setup.sh [--minimo | --pruebas | --todo]
 #
 # --minimo   what the main job (scripts/appraise.sh) uses: the release
-#            interpreter with its headers, g++, and .venv27 with NumPy and
+#            interpreter 2.7 with its headers, g++, and .venv27 with NumPy and
 #            matplotlib.
-# --pruebas  also what the test suites use: the debug interpreter, .venv27-dbg
-#            (NumPy compiled from source) and pytest in both environments
-#            (scripts/test.sh --rapido).
+# --pruebas  also what the test suites use (scripts/test.sh --rapido): pytest
+#            in .venv27; the debug interpreter 2.7 and .venv27-dbg (NumPy
+#            compiled from source); Debian's python3.11, python3.11-dev,
+#            python3.11-dbg and python3.11-venv, and the three 3.11
+#            environments .venv311 (NumPy 1.26), .venv311-np2 (NumPy 2) and
+#            .venv311-dbg (debug interpreter, NumPy 1.26 compiled from source,
+#            with Debian's ninja and pkg-config).
 # --todo     also the tools of the checks: clang-format, clang-tidy, cppcheck,
 #            valgrind and gcov (scripts/test.sh; the default).
 #
 # Each environment has its own function below, and each level lists the
 # functions it runs (see "Levels"), so another environment is one more
 # function and one more name in the levels that need it.
-set -euo pipefail
-
-ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-cd "$ROOT"
-log() { printf '[setup] %s\n' "$*" >&2; }
-SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO="sudo"
-# pip's own notices (the end of Python 2.7, a newer pip) say nothing about
-# this checkout.
-PIP_FLAGS=(-q --disable-pip-version-check --no-python-version-warning --no-warn-script-location)
+. "$(dirname "${BASH_SOURCE[0]}")/comun.sh"
 
 # ---------------------------------------------------------------------------
 # System packages
@@ -106,6 +101,32 @@ system_python27_dbg() {
     [ -f /usr/include/python2.7_d/Python.h ] || { log "the debug Python 2.7 is still missing after the install"; exit 1; }
 }
 
+# Debian 12's Python 3.11: the release and the debug interpreter with their
+# headers and the venv module, and ninja and pkg-config for the source build
+# of NumPy in .venv311-dbg.
+PY311=/usr/bin/python3.11
+# Debian names its debug interpreter python3.11d (python3.11-dbg is a link).
+PY311_DBG=/usr/bin/python3.11d
+PY311_PACKAGES=(python3.11 python3.11-dev python3.11-dbg python3.11-venv ninja-build pkg-config)
+
+have_python311() {
+    local pkg
+    for pkg in "${PY311_PACKAGES[@]}"; do
+        [ "$(dpkg-query -W -f='${db:Status-Abbrev}' "$pkg" 2>/dev/null)" = "ii " ] || return 1
+    done
+    [ -x "$PY311" ] && [ -x "$PY311_DBG" ] &&
+        [ -f /usr/include/python3.11/Python.h ] && [ -f /usr/include/python3.11d/Python.h ]
+}
+
+system_python311() {
+    if ! have_python311; then
+        log "installing ${PY311_PACKAGES[*]}"
+        apt_update
+        apt_install "${PY311_PACKAGES[@]}"
+        have_python311 || { log "Python 3.11 is still missing after the install"; exit 1; }
+    fi
+}
+
 # system_commands COMMAND:PACKAGE...: installs the package of each command
 # that is missing.
 system_commands() {
@@ -155,27 +176,55 @@ env_tool() {
 }
 
 # make_env DIR INTERPRETER REQUIREMENTS...: creates DIR on INTERPRETER when
-# it is missing and installs each requirements file whose contents changed
-# since it was last installed there (one stamp per file, so levels that
-# install different files into one environment do not undo each other).
+# it is missing or on another interpreter, and installs each requirements
+# file whose contents changed since it was last installed there (one stamp
+# per file, so levels that install different files into one environment do
+# not undo each other).  The 2.7 environments are made by virtualenv (pip,
+# setuptools and wheel of their last releases for 2.7); the 3.11 ones by the
+# interpreter's venv module, with their pip and setuptools pinned by
+# requirements/venv311.txt before anything else.  Nothing is built in an
+# isolated environment on 3.11: a source build (NumPy's in the debug
+# environment) uses the pinned build tools installed before it, found on the
+# path that the environment's bin/ leads, as when it is activated.
 make_env() {
     local dir="$1" interp="$2"
     shift 2
-    if [ ! -x "$dir/bin/python" ]; then
+    local reqs=("$@") aislamiento=()
+    case "$interp" in
+        *python2.7*) ;;
+        *)
+            reqs=(requirements/venv311.txt "$@")
+            aislamiento=(--no-build-isolation)
+            ;;
+    esac
+    if [ ! -x "$dir/bin/python" ] || ! grep -Eqx "(base-)?executable = $interp" "$dir/pyvenv.cfg" 2>/dev/null; then
+        [ -e "$dir" ] && log "$dir is not an environment on $interp: making it anew"
         log "creating $dir on $interp"
         rm -rf "$dir"
-        "$VENV_TOOL/bin/virtualenv" -q -p "$interp" --pip 20.3.4 --setuptools 44.1.1 --wheel 0.37.1 \
-            --no-periodic-update "$dir"
+        case "$interp" in
+            *python2.7*)
+                "$VENV_TOOL/bin/virtualenv" -q -p "$interp" --pip 20.3.4 --setuptools 44.1.1 --wheel 0.37.1 \
+                    --no-periodic-update "$dir"
+                ;;
+            *) "$interp" -m venv "$dir" ;;
+        esac
     fi
-    local req stamp want
-    for req in "$@"; do
+    local bin req stamp want hecho=""
+    bin="$(cd "$dir/bin" && pwd)"
+    for req in "${reqs[@]}"; do
         stamp="$dir/.stamp-$(basename "$req" .txt)"
         want="$(sha256sum "$req" | cut -d' ' -f1)"
         [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ] && continue
         log "installing $req into $dir"
-        "$dir/bin/python" -m pip install "${PIP_FLAGS[@]}" -r "$req"
+        PATH="$bin:$PATH" "$bin/python" "${PIP_INSTALL[@]}" "${aislamiento[@]}" -r "$req"
         echo "$want" >"$stamp"
+        hecho=1
     done
+    if [ -n "$hecho" ] && ! "$bin/python" -m pip check "${PIP_FLAGS[@]}" >/dev/null; then
+        "$bin/python" -m pip check
+        log "$dir has conflicting requirements"
+        exit 1
+    fi
 }
 
 # The release environment of the main job: NumPy and matplotlib.
@@ -193,11 +242,32 @@ env_debug() {
     make_env .venv27-dbg /usr/bin/python2.7-dbg requirements/debug.txt requirements/pruebas.txt
 }
 
+# Python 3.11, release interpreter: NumPy 1.26 (and matplotlib for the
+# example's plots), and NumPy 2.
+env_311() {
+    make_env .venv311 "$PY311" requirements/release311.txt requirements/pruebas311.txt requirements/plot311.txt
+}
+
+env_311_np2() {
+    make_env .venv311-np2 "$PY311" requirements/release311-np2.txt requirements/pruebas311.txt
+}
+
+# Python 3.11, debug interpreter: NumPy 1.26 compiled for it, with the build
+# tools pinned before it.  The reference-count checks rely on its
+# sys.gettotalrefcount.
+env_311_dbg() {
+    "$PY311_DBG" -c 'import sys; sys.exit(not hasattr(sys, "gettotalrefcount"))' ||
+        { log "$PY311_DBG has no sys.gettotalrefcount"; exit 1; }
+    make_env .venv311-dbg "$PY311_DBG" requirements/debug311-build.txt requirements/debug311.txt \
+        requirements/pruebas311.txt
+}
+
 # ---------------------------------------------------------------------------
 # Levels
 
 MINIMO=(system_python27 system_compiler env_tool env_release)
-PRUEBAS=("${MINIMO[@]}" system_python27_dbg env_release_tests env_debug)
+PRUEBAS=("${MINIMO[@]}" system_python27_dbg env_release_tests env_debug
+    system_python311 env_311 env_311_np2 env_311_dbg)
 TODO=("${PRUEBAS[@]}" system_check_tools)
 
 case "${1:---todo}" in

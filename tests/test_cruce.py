@@ -59,9 +59,13 @@ def desenlaces():
         json.dump(casos, archivo)
     try:
         salida = {}
+        # Each environment's installed build: a PYTHONPATH that the running
+        # suite was given (the sanitizer and coverage runs point it at a
+        # variant built for this interpreter alone) is not the others'.
+        hijos = dict((k, v) for k, v in os.environ.items() if k != "PYTHONPATH")
         for entorno in entornos:
             python = os.path.join(RAIZ, entorno, "bin", "python")
-            p = subprocess.Popen([python, os.path.join(PRUEBAS, "cruce.py"), ruta], cwd=RAIZ,
+            p = subprocess.Popen([python, os.path.join(PRUEBAS, "cruce.py"), ruta], cwd=RAIZ, env=hijos,
                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE)
             out, err = p.communicate()
             assert p.returncode == 0, (entorno, err)

@@ -591,6 +591,8 @@ def test_sin_matplotlib_el_grafico_se_niega(monkeypatch, tmpdir):
 # Packaging
 
 
+@pytest.mark.skipif(not os.path.abspath(rentabilidadMedidas.__file__).startswith(os.path.abspath(sys.prefix)),
+                    reason="the module imported is a variant's build, not the one installed here")
 def test_el_paquete_instalado_declara_numpy_como_requisito():
     # What pip read from setup.py when it installed the module here; the
     # environment's own NumPy meets it (require raises when it does not).

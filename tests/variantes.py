@@ -24,7 +24,6 @@ interpreter against the module that the running one imports.
 """
 import ast
 import fcntl
-import glob
 import os
 import subprocess
 import sys
@@ -48,12 +47,6 @@ VARIANTES = {
     "cobertura": {"compilar": COBERTURA, "enlazar": ["--coverage"]},
 }
 MACROS = dict((nombre, v.get("macros", [])) for nombre, v in VARIANTES.items())
-
-# Every variant rebuilds when any of these is newer than its library:
-# distutils by itself compares only the .cpp files.
-DEPENDENCIAS = sorted(
-    p for d in ("modulo", "marco", "finanzas") for p in glob.glob(os.path.join(RAIZ, d, "*.[ch]*"))
-) + [os.path.join(RAIZ, "setup.py")]
 
 
 def sanitizando():
@@ -102,19 +95,20 @@ def _entorno_de_compilacion():
     return entorno
 
 
-def _compilar(destino, extension, dependencias):
+def _compilar(destino, extension):
     """Runs setup.py's BuildExt on ``extension`` (the text of an expression
-    that makes the Extension, with ``setup`` imported) into ``destino``.  A
-    lock keeps two test runs of the same checkout from building one folder at
-    the same time."""
+    that makes the Extension, with ``setup`` imported) into ``destino``; the
+    Extension's ``depends`` (setup.py's own for the module's variants) are
+    the files whose change rebuilds it.  A lock keeps two test runs of the
+    same checkout from building one folder at the same time."""
     temporal = destino + "-tmp"
     codigo = (
         "import sys; sys.path.insert(0, %r); sys.argv = ['setup.py'];"
         "import setup; from setuptools import setup as s;"
-        "e = %s; e.depends = %r;"
+        "e = %s;"
         "s(name=e.name, ext_modules=[e], cmdclass={'build_ext': setup.BuildExt},"
         " script_args=['-q', 'build_ext', '-b', %r, '-t', %r])"
-        % (RAIZ, extension, dependencias, destino, temporal)
+        % (RAIZ, extension, destino, temporal)
     )
     padre = os.path.dirname(destino)
     if not os.path.isdir(padre):
@@ -140,9 +134,7 @@ def construir(nombre):
     if destino not in _hechas:
         macros, compilar, enlazar = _opciones(nombre)
         _hechas[destino] = _compilar(
-            destino, "setup.extension(macros=%r, extra_compile=%r, extra_link=%r)" % (macros, compilar, enlazar),
-            DEPENDENCIAS,
-        )
+            destino, "setup.extension(macros=%r, extra_compile=%r, extra_link=%r)" % (macros, compilar, enlazar))
     return _hechas[destino]
 
 
@@ -154,9 +146,8 @@ def extension_prueba():
         fuente = os.path.relpath(os.path.join(PRUEBAS, "extension_prueba", "nulo.cpp"), RAIZ)
         _hechas[destino] = _compilar(
             destino,
-            "setup.Extension('nulo', sources=[%r], extra_compile_args=setup.CXXFLAGS, language='c++')" % fuente,
-            [os.path.join(RAIZ, fuente), os.path.join(RAIZ, "setup.py")],
-        )
+            "setup.Extension('nulo', sources=[%r], depends=[%r], extra_compile_args=setup.CXXFLAGS,"
+            " language='c++')" % (fuente, os.path.join(RAIZ, "setup.py")))
     return _hechas[destino]
 
 
