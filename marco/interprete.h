@@ -111,14 +111,14 @@ constexpr const char* kProfundidadDeRange = kEnComparacion;
 inline int profundidadLibre() { return PyThreadState_Get()->recursion_remaining; }
 
 /// Whether `f` is the builtin function `nombre` of the host's builtins.
-inline bool esBuiltinDelHost(PyObject* f, const char* nombre, PyObject* builtins) {
+inline bool esBuiltinDelHost(PyObject* f, const char* nombre, const PyObject* builtins) {
     if (!PyCFunction_Check(f)) return false;
     auto* c = reinterpret_cast<PyCFunctionObject*>(f);
     return c->m_self == builtins && std::strcmp(c->m_ml->ml_name, nombre) == 0;
 }
 /// Whether `range` is the host's own.
-inline bool esRangeDelHost(PyObject* range, PyObject*) {
-    return range == reinterpret_cast<PyObject*>(&PyRange_Type);
+inline bool esRangeDelHost(const PyObject* range, const PyObject*) {
+    return range == reinterpret_cast<const PyObject*>(&PyRange_Type);
 }
 
 // --- traceback entries -----------------------------------------------------
