@@ -19,7 +19,7 @@ import pytest
 from compat import PY3, builtins
 import rentabilidadMedidas
 import variantes
-from oraculo import MODULO, fn
+from oraculo import DEFECTOS, FUNCIONES, MODULO, PARAMETROS, fn
 from variantes import correr, salida
 
 AQUI = os.path.dirname(os.path.abspath(__file__))
@@ -317,3 +317,28 @@ def test_importacion_desde_un_paquete(tmpdir, numpy_del_paquete):
     assert salida(*correr(codigo, rutas=[str(tmpdir)])) == (
         MODULO, os.path.realpath(str(carpeta)), paquete + ".numpy" if numpy_del_paquete and not PY3 else "numpy",
         -93, MODULO, [(fn("formulaVan"), 31)], False)
+
+
+# ---------------------------------------------------------------------------
+# The type stub
+
+
+@pytest.mark.skipif(not PY3, reason="the stub is installed with the Python 3 build")
+def test_el_stub_instalado_da_las_firmas_de_las_funciones():
+    """The stub beside the installed module names the three functions with
+    the reference's parameters, in binding order, and their defaults (a
+    list default is written as ...)."""
+    import ast
+    import sysconfig
+    ruta = os.path.join(sysconfig.get_paths()["purelib"], "rentabilidadMedidas-stubs", "__init__.pyi")
+    with open(ruta) as archivo:
+        arbol = ast.parse(archivo.read())
+    firmas = {}
+    for f in arbol.body:
+        if isinstance(f, ast.FunctionDef):
+            defectos = [d.value for d in f.args.defaults]
+            firmas[f.name] = ([a.arg for a in f.args.args], defectos)
+    esperadas = dict((nombre, (list(PARAMETROS[nombre]), [Ellipsis if isinstance(d, list) else d
+                                                         for d in DEFECTOS[nombre]]))
+                     for nombre in FUNCIONES)
+    assert firmas == esperadas
