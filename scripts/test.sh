@@ -16,10 +16,17 @@
 # --rapido: only the suites on the five environments, for checking a change
 # (and only the set-up that they need).  The pytest arguments go to every
 # suite, the sanitizers' included.  A test file that cannot be collected
-# fails its suite, and the other files still run.  Each stage ends with its
-# time; the run ends with one line of every stage, passed or failed (a stage
-# that could not start after the set-up or the build failed is "skipped"),
-# and the total time, and exits non-zero when any stage failed.
+# fails its suite, and the other files still run.
+#
+# The set-up and the build run first; the stages after them are independent
+# and run side by side, as many at a time as the cores this process may use
+# (nproc, which follows taskset), or RM_TRABAJOS of them (RM_TRABAJOS=1 runs
+# them one after another).  The longest start first.  Each stage writes its
+# output to build/etapas/, and it is printed whole, with the stage's time,
+# when the stage ends.  The run ends with one line of every stage, in the
+# order above, passed or failed (the tests are "skipped" when the set-up or
+# the build failed), and the total time, and exits non-zero when any stage
+# failed.
 . "$(dirname "${BASH_SOURCE[0]}")/comun.sh"
 # A failing stage is recorded, and the next one runs.
 set +e
@@ -31,55 +38,121 @@ if [ "${1:-}" = "--rapido" ]; then
 fi
 
 SUITES=(.venv27 .venv27-dbg .venv311 .venv311-np2 .venv311-dbg)
-SANITIZADAS=(.venv27 .venv27-dbg .venv311 .venv311-dbg)
-MEMCHECK=(.venv27 .venv311)
 PYTEST=(-q -p no:cacheprovider --continue-on-collection-errors "$@")
+ARGUMENTOS=("$@")
+TRABAJOS="${RM_TRABAJOS:-$(nproc)}"
+[[ "$TRABAJOS" =~ ^[1-9][0-9]*$ ]] || { log "RM_TRABAJOS must be a whole number from 1"; exit 2; }
+REGISTROS="$ROOT/build/etapas"
+
+# The stages after the build, in the order of the final line...
+ETAPAS=("static analysis")
+for env in "${SUITES[@]}"; do ETAPAS+=("tests on $env"); done
+if [ -n "$rapido" ]; then
+    ETAPAS=("${ETAPAS[@]:1}")
+else
+    for env in .venv27 .venv27-dbg .venv311 .venv311-dbg; do ETAPAS+=("sanitizers on $env"); done
+    for env in .venv27 .venv311; do ETAPAS+=("memcheck on $env"); done
+fi
+# ...and in the order they start: the debug interpreters' sanitizer runs and
+# suites take longest (about 10 and 7 minutes), memcheck and the static
+# analysis least.
+LARGAS=("sanitizers on .venv311-dbg" "sanitizers on .venv27-dbg" "tests on .venv311-dbg" "tests on .venv27-dbg")
 
 duracion() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
 
-resumen=()
-estado=0
-# etapa NAME COMMAND...: runs one stage and records its result.
-etapa() {
-    local nombre="$1" inicio=$SECONDS
-    shift
-    echo "== $nombre"
-    if "$@"; then
-        resumen+=("$nombre passed")
-    else
-        resumen+=("$nombre FAILED")
-        estado=1
-    fi
-    echo "== $nombre: ${resumen[-1]##* } in $(duracion $((SECONDS - inicio)))"
-}
 suite() {
     local py
     py="$(python_de "$1")"
     echo "   ($("$py" -c 'import sys; print(sys.executable)'))"
     "$py" -m pytest "${PYTEST[@]}" tests
 }
+# correr STAGE: the command of a stage after the build, by its name.
+correr() {
+    case "$1" in
+        "static analysis") bash scripts/analisis.sh ;;
+        "tests on "*) suite "${1#tests on }" ;;
+        "sanitizers on "*) bash scripts/sanitizers.sh asan "${1#sanitizers on }" -- "${ARGUMENTOS[@]}" ;;
+        "memcheck on "*) bash scripts/sanitizers.sh memcheck "${1#memcheck on }" ;;
+    esac
+}
+
+declare -A resultado
+estado=0
+# anotar STAGE STATUS SECONDS: records how a stage ended.
+anotar() {
+    if [ "$2" -eq 0 ]; then resultado[$1]=passed; else resultado[$1]=FAILED; estado=1; fi
+    echo "== $1: ${resultado[$1]} in $(duracion "$3")"
+}
+# etapa STAGE COMMAND...: runs a stage of its own, its output as it comes.
+etapa() {
+    local nombre="$1" inicio=$SECONDS
+    shift
+    echo "== $nombre"
+    "$@"
+    anotar "$nombre" $? $((SECONDS - inicio))
+}
+registro() { printf '%s/%s.log\n' "$REGISTROS" "${1// /-}"; }
+# lanzar STAGE: starts a stage in the background; its output goes to its
+# log, and its status and time, when it ends, to the log's ".fin".
+lanzar() {
+    local log
+    log="$(registro "$1")"
+    rm -f "$log.fin"
+    echo "== started: $1"
+    (
+        inicio=$SECONDS
+        correr "$1" >"$log" 2>&1
+        echo "$? $((SECONDS - inicio))" >"$log.fin"
+    ) &
+}
+# a_la_par: runs ETAPAS side by side, TRABAJOS at a time, longest first.
+a_la_par() {
+    local pendientes=() corriendo=() quedan nombre log fin sin_hijos
+    declare -A larga
+    for nombre in "${LARGAS[@]}"; do larga[$nombre]=1; done
+    for nombre in "${ETAPAS[@]}"; do [ -z "${larga[$nombre]:-}" ] || pendientes+=("$nombre"); done
+    for nombre in "${ETAPAS[@]}"; do [ -n "${larga[$nombre]:-}" ] || pendientes+=("$nombre"); done
+    mkdir -p "$REGISTROS"
+    while [ "${#pendientes[@]}" -gt 0 ] || [ "${#corriendo[@]}" -gt 0 ]; do
+        while [ "${#pendientes[@]}" -gt 0 ] && [ "${#corriendo[@]}" -lt "$TRABAJOS" ]; do
+            lanzar "${pendientes[0]}"
+            corriendo+=("${pendientes[0]}")
+            pendientes=("${pendientes[@]:1}")
+        done
+        # 127: no stage is left running, and any without its ".fin" was
+        # killed before it could write it.
+        wait -n
+        sin_hijos=$(($? == 127))
+        quedan=()
+        for nombre in "${corriendo[@]}"; do
+            log="$(registro "$nombre")"
+            [ -f "$log.fin" ] || [ "$sin_hijos" -eq 0 ] || echo "1 0" >"$log.fin"
+            if [ -f "$log.fin" ]; then
+                read -r -a fin <"$log.fin"
+                echo "== $nombre"
+                cat "$log"
+                anotar "$nombre" "${fin[0]}" "${fin[1]}"
+            else
+                quedan+=("$nombre")
+            fi
+        done
+        corriendo=("${quedan[@]}")
+    done
+}
 final() {
+    local nombre lineas=("${resumen[@]}")
+    for nombre in "${ETAPAS[@]}"; do lineas+=("$nombre ${resultado[$nombre]:-skipped}"); done
     local IFS=","
-    echo "== stages:${resumen[*]/#/ } (in $(duracion "$SECONDS"))"
+    echo "== stages:${lineas[*]/#/ } (in $(duracion "$SECONDS"))"
     exit $estado
 }
 
+resumen=()
 etapa "set-up" bash scripts/setup.sh $([ -n "$rapido" ] && echo --pruebas || echo --todo)
-[ $estado -eq 0 ] && etapa "build" bash scripts/build.sh "${SUITES[@]}"
-if [ $estado -ne 0 ]; then
-    resumen+=("tests skipped")
-    final
+resumen+=("set-up ${resultado[set-up]}")
+if [ $estado -eq 0 ]; then
+    etapa "build" bash scripts/build.sh "${SUITES[@]}"
+    resumen+=("build ${resultado[build]}")
 fi
-[ -n "$rapido" ] || etapa "static analysis" bash scripts/analisis.sh
-for env in "${SUITES[@]}"; do
-    etapa "tests on $env" suite "$env"
-done
-if [ -z "$rapido" ]; then
-    for env in "${SANITIZADAS[@]}"; do
-        etapa "sanitizers on $env" bash scripts/sanitizers.sh asan "$env" -- "$@"
-    done
-    for env in "${MEMCHECK[@]}"; do
-        etapa "memcheck on $env" bash scripts/sanitizers.sh memcheck "$env"
-    done
-fi
+[ $estado -eq 0 ] && a_la_par
 final
