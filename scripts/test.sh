@@ -53,9 +53,8 @@ else
     for env in .venv27 .venv27-dbg .venv311 .venv311-dbg; do ETAPAS+=("sanitizers on $env"); done
     for env in .venv27 .venv311; do ETAPAS+=("memcheck on $env"); done
 fi
-# ...and in the order they start: the debug interpreters' sanitizer runs and
-# suites take longest (about 10 and 7 minutes), memcheck and the static
-# analysis least.
+# ...and in the order they start: these first, the longest (the debug
+# interpreters' sanitizer runs and suites), then the others in that order.
 LARGAS=("sanitizers on .venv311-dbg" "sanitizers on .venv27-dbg" "tests on .venv311-dbg" "tests on .venv27-dbg")
 
 duracion() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
@@ -108,9 +107,11 @@ lanzar() {
 # a_la_par: runs ETAPAS side by side, TRABAJOS at a time, longest first.
 a_la_par() {
     local pendientes=() corriendo=() quedan nombre log fin sin_hijos
-    declare -A larga
-    for nombre in "${LARGAS[@]}"; do larga[$nombre]=1; done
-    for nombre in "${ETAPAS[@]}"; do [ -z "${larga[$nombre]:-}" ] || pendientes+=("$nombre"); done
+    declare -A es_etapa larga
+    for nombre in "${ETAPAS[@]}"; do es_etapa[$nombre]=1; done
+    for nombre in "${LARGAS[@]}"; do
+        [ -z "${es_etapa[$nombre]:-}" ] || { pendientes+=("$nombre"); larga[$nombre]=1; }
+    done
     for nombre in "${ETAPAS[@]}"; do [ -n "${larga[$nombre]:-}" ] || pendientes+=("$nombre"); done
     mkdir -p "$REGISTROS"
     while [ "${#pendientes[@]}" -gt 0 ] || [ "${#corriendo[@]}" -gt 0 ]; do
