@@ -24,8 +24,8 @@
 # them one after another).  The longest start first.  Each stage writes its
 # output to build/etapas/, and it is printed whole, with the stage's time,
 # when the stage ends.  The run ends with one line of every stage, in the
-# order above, passed or failed (the tests are "skipped" when the set-up or
-# the build failed), and the total time, and exits non-zero when any stage
+# order above, passed or failed (those after a failed set-up or build are
+# "skipped"), and the total time, and exits non-zero when any stage
 # failed.
 . "$(dirname "${BASH_SOURCE[0]}")/comun.sh"
 # A failing stage is recorded, and the next one runs.
@@ -141,19 +141,14 @@ a_la_par() {
     done
 }
 final() {
-    local nombre lineas=("${resumen[@]}")
-    for nombre in "${ETAPAS[@]}"; do lineas+=("$nombre ${resultado[$nombre]:-skipped}"); done
+    local nombre lineas=()
+    for nombre in set-up build "${ETAPAS[@]}"; do lineas+=("$nombre ${resultado[$nombre]:-skipped}"); done
     local IFS=","
     echo "== stages:${lineas[*]/#/ } (in $(duracion "$SECONDS"))"
     exit $estado
 }
 
-resumen=()
 etapa "set-up" bash scripts/setup.sh $([ -n "$rapido" ] && echo --pruebas || echo --todo)
-resumen+=("set-up ${resultado[set-up]}")
-if [ $estado -eq 0 ]; then
-    etapa "build" bash scripts/build.sh "${SUITES[@]}"
-    resumen+=("build ${resultado[build]}")
-fi
+[ $estado -eq 0 ] && etapa "build" bash scripts/build.sh "${SUITES[@]}"
 [ $estado -eq 0 ] && a_la_par
 final
