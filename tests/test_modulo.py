@@ -24,8 +24,8 @@ from variantes import correr, salida
 
 AQUI = os.path.dirname(os.path.abspath(__file__))
 INIT = "init " + MODULO
-# What the host gives every module (on 3 the import system adds the loader
-# and the spec), and the attributes of a module whose initialisation stopped
+# What the host gives every module (on 3 the import system adds __loader__
+# and __spec__), and the attributes of a module whose initialisation stopped
 # before NumPy was imported.  On 2.7 such a module stays in sys.modules; on 3
 # the import system keeps only the modules whose initialisation succeeded.
 ATRIBUTOS_DEL_ANFITRION = ["__doc__", "__name__", "__package__"] + (["__loader__", "__spec__"] if PY3 else [])
