@@ -16,6 +16,10 @@
 #include <cmath>
 
 #include "finanzas/formula_van.h"
+#include "marco/crear.h"
+#include "marco/protocolo.h"
+#include "marco/ref.h"
+#include "marco/traza.h"
 
 PyObject* Aproximacion::cuerpo(const Argumentos& a) {
     PyObject* const tasaInicial = a[kTasaInicial];

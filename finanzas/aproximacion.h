@@ -5,8 +5,9 @@
 #pragma once
 
 #include "finanzas/formula_van.h"
-#include "marco/marco.h"
-#include "modulo/estado.h"
+#include "marco/argumentos.h"
+#include "marco/estado.h"
+#include "marco/numeros.h"
 
 struct Aproximacion {
     /// The parameters, in binding order.

@@ -15,7 +15,13 @@
 #include <climits>
 #include <cmath>
 
+#include "marco/crear.h"
+#include "marco/interprete.h"
 #include "marco/numeros.h"
+#include "marco/protocolo.h"
+#include "marco/ref.h"
+#include "marco/rutas.h"
+#include "marco/traza.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // it: its parameters with their names and defaults, and its source lines.
 #pragma once
 
-#include "marco/marco.h"
+#include "marco/argumentos.h"
+#include "marco/estado.h"
 #include "marco/numeros.h"
-#include "modulo/estado.h"
 
 struct FormulaVan {
     /// The parameters, in binding order.

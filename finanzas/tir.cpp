@@ -24,7 +24,14 @@
 
 #include "finanzas/aproximacion.h"
 #include "finanzas/formula_van.h"
+#include "marco/crear.h"
+#include "marco/entorno.h"
+#include "marco/interprete.h"
 #include "marco/numeros.h"
+#include "marco/protocolo.h"
+#include "marco/ref.h"
+#include "marco/rutas.h"
+#include "marco/traza.h"
 
 namespace {
 

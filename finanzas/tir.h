@@ -3,8 +3,8 @@
 // parameters with their names and defaults, and its source lines.
 #pragma once
 
-#include "marco/marco.h"
-#include "modulo/estado.h"
+#include "marco/argumentos.h"
+#include "marco/estado.h"
 
 struct Tir {
     /// The parameters, in binding order.

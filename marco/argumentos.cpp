@@ -1,7 +1,11 @@
 // Argument binding of the public functions: positional items first, then the
 // keyword dictionary, with the interpreter's messages for what does not bind.
 
-#include "marco/marco.h"
+#include "marco/argumentos.h"
+
+#include "marco/interprete.h"
+#include "marco/ref.h"
+#include "marco/traza.h"
 
 namespace {
 

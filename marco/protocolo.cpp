@@ -2,10 +2,10 @@
 // interpreter call: global lookup, keyword dictionaries, comparisons, the
 // loop of a `for` statement with its end rule, and unpacking into two.
 
-#include "marco/marco.h"
-#include "marco/numeros.h"
+#include "marco/protocolo.h"
 
-Entorno entorno;
+#include "marco/crear.h"
+#include "marco/numeros.h"
 
 Ref buscarGlobal(PyObject* nombre) {
     PyObject* global = PyDict_GetItem(entorno.globales, nombre);

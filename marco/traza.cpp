@@ -3,7 +3,11 @@
 // occasion, with an empty code object that carries the function name, the
 // source file name and the line of the failing statement.
 
-#include "marco/marco.h"
+#include "marco/traza.h"
+
+#include "marco/crear.h"
+#include "marco/entorno.h"
+#include "marco/ref.h"
 
 namespace {
 

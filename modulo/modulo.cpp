@@ -10,13 +10,16 @@
 #include "finanzas/aproximacion.h"
 #include "finanzas/formula_van.h"
 #include "finanzas/tir.h"
+#include "marco/crear.h"
+#include "marco/entorno.h"
+#include "marco/estado.h"
 #include "marco/marco.h"
 #include "marco/pruebas.h"
-#include "modulo/estado.h"
-
-ModuleState estado;
 
 namespace {
+
+/// The module; null again after a failed initialisation.
+PyObject* modulo = nullptr;
 
 const char kNombreInit[] = "init " MODULO_CUALIFICADO;
 
@@ -190,10 +193,10 @@ RM_ENTRADA_DE_INICIO {
     {
         PyObject* m = interprete::crearModulo(kDoc);
         if (!m) FALLA(kLineaInicio);
-        estado.modulo = interprete::referenciaPropia(m);
+        modulo = interprete::referenciaPropia(m);
     }
 
-    entorno.globales = PyModule_GetDict(estado.modulo);
+    entorno.globales = PyModule_GetDict(modulo);
     Py_INCREF(entorno.globales);
     {
         PyObject* b = PyImport_AddModule(interprete::kBuiltins);
@@ -201,7 +204,7 @@ RM_ENTRADA_DE_INICIO {
         Py_INCREF(b);
         entorno.builtins = b;
     }
-    if (PyObject_SetAttrString(estado.modulo, "__builtins__", entorno.builtins) < 0) {
+    if (PyObject_SetAttrString(modulo, "__builtins__", entorno.builtins) < 0) {
         FALLA(kLineaInicio);
     }
 
@@ -243,14 +246,14 @@ RM_ENTRADA_DE_INICIO {
         }
     }
     if (!terminarInicioDePrueba(entorno.globales)) FALLA(kLineaInicio);
-    return interprete::inicioHecho(estado.modulo);
+    return interprete::inicioHecho(modulo);
 
 error:
-    if (!estado.modulo) {
+    if (!modulo) {
         if (!PyErr_Occurred()) PyErr_SetString(PyExc_ImportError, kNombreInit);
         return interprete::inicioFallido();
     }
     if (entorno.globales) anadirTraza(kNombreInit, donde.linea);
-    Py_CLEAR(estado.modulo);
+    Py_CLEAR(modulo);
     return interprete::inicioFallido();
 }

@@ -1,6 +1,6 @@
-// ModuleState: the module-wide objects, made once by the module's
-// initialisation and held, one reference each, until the process ends.
-// After initialisation they are only read.
+// ModuleState: the module-wide objects that the calculations read, made once
+// by the module's initialisation and held, one reference each, until the
+// process ends.  After initialisation they are only read.
 #pragma once
 
 #include "marco/python.h"
@@ -43,7 +43,6 @@ struct Nombres {
 /// The module's own objects.  Its dictionary, the builtins module and the
 /// empty tuple and byte string are the frame's (`entorno`, marco/entorno.h).
 struct ModuleState {
-    PyObject* modulo;  // the module; null again after a failed initialisation
     Nombres nombre;
     // Numeric constants, in the order of their creation.  The two float
     // zeros are distinct objects of equal value.
