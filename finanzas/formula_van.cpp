@@ -95,8 +95,8 @@ bool valorEnDobles(PyObject* inversion, const numeros::EnDobles& ahorros, PyObje
     if (cs == entero && ci < real && cc < real && cv < real) return false;
     if (ci == entero && enteroDe(inversion) == LONG_MIN) return false;
     const bool productoEntero = cc == entero && cv == entero;
-    long producto = 0;
-    if (productoEntero && __builtin_mul_overflow(enteroDe(costes), enteroDe(vida), &producto)) {
+    double producto = 0.0;
+    if (productoEntero && !numeros::productoEntero(enteroDe(costes), enteroDe(vida), producto)) {
         return false;
     }
     const double negacion =
@@ -105,8 +105,7 @@ bool valorEnDobles(PyObject* inversion, const numeros::EnDobles& ahorros, PyObje
         return (x[0] + x[1]) - (productoEntero ? x[4] : x[2] * x[3]);
     };
     double v = 0.0;
-    if (!calcular({negacion, ahorros.valor, valor(costes, cc), valor(vida, cv),
-                   static_cast<double>(producto)},
+    if (!calcular({negacion, ahorros.valor, valor(costes, cc), valor(vida, cv), producto},
                   valorNeto, v)) {
         return false;
     }
@@ -170,11 +169,10 @@ bool VanEnTasas::preparar(const FormulaVan::Argumentos& a) {
         if (claseFija_ < real) return false;
     }
     productoEntero_ = cc == entero && cv == entero;
-    long producto = 0;
-    if (productoEntero_ && __builtin_mul_overflow(enteroDe(costes), enteroDe(vida), &producto)) {
+    producto_ = 0.0;
+    if (productoEntero_ && !numeros::productoEntero(enteroDe(costes), enteroDe(vida), producto_)) {
         return false;
     }
-    producto_ = static_cast<double>(producto);
     entradas_[2] = ci == entero ? static_cast<double>(-enteroDe(inversion)) : -valor(inversion, ci);
     entradas_[3] = valor(costes, cc);
     entradas_[4] = valor(vida, cv);

@@ -1,5 +1,5 @@
 // The one place where the interpreters the module builds for differ: int and
-// string objects, classic division, the int conversion, the builtins
+// string objects, classic division, the int conversions, the builtins
 // module, the import level, the recursion messages, the traceback entry's
 // code object and frame, and the module's init entry.  Everything else
 // reads the same on every interpreter.
@@ -86,6 +86,16 @@ inline PyObject* dividirClasico(PyObject* a, PyObject* b) {
 inline void errorPocosValores(Py_ssize_t esperados, Py_ssize_t hallados) {
     PyErr_Format(PyExc_ValueError, "not enough values to unpack (expected %zd, got %zd)", esperados,
                  hallados);
+}
+/// Whether the double routes may take an int of value `v`: whether their
+/// plain cast converts it to a double as every operation of the host does,
+/// whatever the rounding mode.  The interpreter's float arithmetic converts
+/// an int correctly rounded, half to even, under every mode; NumPy's scalar
+/// arithmetic converts one with a plain cast, which follows the mode.  The
+/// two agree with the cast only on the ints a double holds exactly.
+inline bool enteroComoDoble(long v) {
+    constexpr long kExactos = 1L << 53;
+    return v >= -kExactos && v <= kExactos;
 }
 /// Whether classic divisions warn (never: the -Q options are gone).
 inline bool divisionAvisa() { return false; }
@@ -230,6 +240,10 @@ inline void errorPocosValores(Py_ssize_t, Py_ssize_t hallados) {
     PyErr_Format(PyExc_ValueError, "need more than %zd value%.1s to unpack", hallados,
                  hallados == 1 ? "" : "s");
 }
+/// Whether the double routes may take an int of value `v`: always, since
+/// the interpreter's float arithmetic and NumPy's convert every int with the
+/// plain cast that the routes make.
+inline bool enteroComoDoble(long) { return true; }
 /// Whether classic divisions may warn (python -Qwarn or -Qwarnall).
 inline bool divisionAvisa() { return Py_DivisionWarningFlag != 0; }
 inline PyObject* aEnteroPython(PyObject* a) { return PyNumber_Int(a); }

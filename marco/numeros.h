@@ -1,12 +1,13 @@
 // Double-precision routes beside the generic number operations.
 //
 // A route may compute in C doubles only what the generic operations would
-// compute to the same bits, type and warnings: exact Python floats and ints,
-// and NumPy's float64 scalars, whose arithmetic is IEEE double arithmetic and
-// whose powers are the same libm `pow`.  A route falls back to the generic
-// operations whenever an operand is of another type or a floating-point
-// exception flag is raised (the generic operations then raise, warn or give
-// what they give), so it never decides an error or a warning itself.
+// compute to the same bits, type and warnings: exact Python floats, exact
+// ints that every operation converts to a double alike, and NumPy's float64
+// scalars, whose arithmetic is IEEE double arithmetic and whose powers are
+// the same libm `pow`.  A route falls back to the generic operations
+// whenever an operand is of another type or a floating-point exception flag
+// is raised (the generic operations then raise, warn or give what they
+// give), so it never decides an error or a warning itself.
 #pragma once
 
 #include <algorithm>
@@ -31,20 +32,33 @@ enum Clase { ninguna = 0, entero = 1, real = 2, float64 = 3 };
 extern PyTypeObject* tipoFloat64;
 bool esFloat64(PyTypeObject* tipo);
 
+/// The value of an exact int that fits a C long.
+inline long enteroDe(PyObject* o) { return interprete::valorEntero(o); }
+
+/// The kind of `o`; an int is of kind `entero` only where the routes' cast
+/// converts it as the host's operations do (interprete::enteroComoDoble).
 inline Clase clase(PyObject* o) {
     PyTypeObject* t = Py_TYPE(o);
     if (t == &PyFloat_Type) return real;
-    if (interprete::esEnteroPequeno(o)) return entero;
+    if (interprete::esEnteroPequeno(o))
+        return interprete::enteroComoDoble(enteroDe(o)) ? entero : ninguna;
     if (t == tipoFloat64 || esFloat64(t)) return float64;
     return ninguna;
 }
 
-/// The value of a number of kind `entero`.
-inline long enteroDe(PyObject* o) { return interprete::valorEntero(o); }
-
 /// The value as the generic operations convert it to a double.
 inline double valor(PyObject* o, Clase c) {
     return c == entero ? static_cast<double>(enteroDe(o)) : PyFloat_AS_DOUBLE(o);
+}
+
+/// The product of two ints of kind `entero` as a double, as the host
+/// converts the int it makes of them.  False when the product overflows a C
+/// long or its conversion is not the cast's.
+inline bool productoEntero(long a, long b, double& x) {
+    long p = 0;
+    if (__builtin_mul_overflow(a, b, &p) || !interprete::enteroComoDoble(p)) return false;
+    x = static_cast<double>(p);
+    return true;
 }
 
 /// The kind of the result of operands of these kinds.

@@ -34,6 +34,7 @@ COMPARAR = textwrap.dedent(r'''
                 if distintos <= 5:
                     print("DISTINTO %r %r\n  rapido   %r\n  generico %r" % (f.__name__, args, rapido, generico))
         print("casos %d distintos %d" % (len(casos), distintos))
+        return distintos
 
     def profundo(n, f):
         if n:
@@ -145,6 +146,77 @@ def test_llamada_directa_observa_lo_mismo():
         assert resultados[True] == resultados[False], resultados
         assert any(f[0] != "ok" for f in resultados[True])
     ''')
+
+
+# Ints around and beyond 2**53 under each of the four rounding modes.  The
+# interpreter's float arithmetic converts an int correctly rounded whatever
+# the mode, NumPy's scalar arithmetic (a float64 operand) with a plain cast
+# that follows it; on 2.7 both cast.  Every int of these sets meets floats
+# and float64s in each of the places where the routes convert one: the
+# investment and its negation, the saving, the costs, the life, and the
+# product of the costs and the life, in formulaVan, in formulaVan under
+# funcionTirAproximacion and in tir's passes.
+def test_enteros_grandes_en_cada_modo_de_redondeo():
+    """In every rounding mode each route gives the generic operations' bits
+    and type for ints near and beyond 2**53, and still runs for ints that a
+    double holds exactly."""
+    out = ejecutar(r'''
+        import ctypes
+        fesetround = ctypes.CDLL("libm.so.6").fesetround
+        MODOS = [("al mas cercano", 0), ("hacia abajo", 0x400), ("hacia arriba", 0x800), ("hacia cero", 0xc00)]
+        cerca = [2 ** 53 + k for k in (-1, 0, 1, 2, 3, 5)] + [-(2 ** 53) - k for k in (0, 1, 3)]
+        lejos = [2 ** 62 + 2 ** 9 + 1, -(2 ** 62) - 2 ** 10 - 3, MAXINT, -MAXINT - 1, MAXINT + 2, 2 ** 64 + 1]
+        f64 = numpy.float64
+        casos = []
+        for n in cerca + lejos:
+            for r in (0.05, f64(0.05)):
+                for g in (0.02, f64(0.02)):
+                    casos += [(m.formulaVan, args, {}) for args in [
+                        (n, 100.0, 0.0, 0.0, r, 0.5),
+                        (n, 100.0, g, 10.0, r, 3),
+                        (n, 100, g, 10, r, 3),
+                        (150.0, n, g, 10.0, r, 3),
+                        (150.0, 100.0, g, n, r, 3),
+                        (150.0, 100.0, g, n, r, 2.5),
+                        (150.0, 100.0, g, n // 7, r, 7),
+                        (150.0, 100.0, g, 10.0, r, n % 1000),
+                        (n, 100.0, g, 10.0, f64(0.05), n % 3 + 2),
+                    ]]
+                casos.append((m.funcionTirAproximacion, (n, 100, r, n // 30, 30, 0.0, 0.3, 0.1), {}))
+            for I, A, C, V in [([n], n // 4, [n // 100], [10]), ([600.0], f64(n // 4), [n // 100], [10]),
+                               ([600, 400], 150, [n // 40, 3], [40, 20]), ([n, 400], n // 3, [7], [8, 4])]:
+                casos.append((m.tir, (I, A, 0.02, C, V), {}))
+
+        def enteros(args):
+            for x in args:
+                for y in (x if isinstance(x, list) else [x]):
+                    if type(y) is int:
+                        yield y
+        exactos = [c for c in casos if all(abs(x) <= 2 ** 53 for x in enteros(c[1]))]
+        total = 0
+        for nombre, modo in MODOS:
+            fesetround(modo)
+            try:
+                print(nombre)
+                total += comparar(casos)
+            finally:
+                fesetround(0)
+        creadas = {}
+        for rapido in (True, False):
+            m._rutasRapidas(rapido)
+            m._fallarEn(0)
+            for f, args, kwds in exactos:
+                try:
+                    f(*args)
+                except Exception:
+                    pass
+            creadas[rapido] = m._fallarEn(0)
+        m._rutasRapidas(True)
+        print("objetos con rutas %d sin ellas %d" % (creadas[True], creadas[False]))
+        assert creadas[True] < creadas[False] // 4, creadas
+        print("distintos %d" % total)
+    ''')
+    assert out.count("distintos 0") == 5, out
 
 
 # One case per route, with the generic operation it leaves out: the call of
