@@ -358,6 +358,7 @@ def main(argv=None):
     inicio = time.time()
     import numpy
     import rentabilidadMedidas as modulo
+    desenlace = oraculo().desenlace  # puts tests/ on the path, where the reference imports compat
     referencia = imp.load_source("referencia_rentabilidadMedidas", REFERENCIA)
     sys.path.insert(0, opciones.cota)
     try:
@@ -366,8 +367,6 @@ def main(argv=None):
     except ImportError:
         sys.exit("cotaVan or cotaTir is not built in %s: run bash scripts/bench.sh" % opciones.cota)
     cotas = {"formulaVan": cotaVan.van, "tir": cotaTir.tir}
-
-    desenlace = oraculo().desenlace
     filas = []
     notas = []
     diferencias = False
