@@ -113,12 +113,29 @@ inline PyObject* comoLista(PyObject* o) {
 constexpr char kBuiltins[] = "builtins";
 constexpr long kNivelImportacion = 0;
 constexpr char kEnComparacion[] = " in comparison";
+#if PY_VERSION_HEX >= 0x030C0000
+/// The recursion check that calling `range` makes with counts that fit a C
+/// long: none (its vectorcall has none, and such a length is worked out in
+/// C longs).
+constexpr const char* kProfundidadDeRange = nullptr;
+#else
 /// The recursion check that calling `range` makes: its vectorcall has none,
 /// but the length of the range is worked out with rich comparisons.
 constexpr const char* kProfundidadDeRange = kEnComparacion;
-/// How many nested recursion checks from here would pass: each check takes
-/// one of the thread's remaining levels and fails when none is left.
-inline int profundidadLibre() { return PyThreadState_Get()->recursion_remaining; }
+#endif
+/// How many nested recursion checks from here would pass.  From 3.12 the
+/// checks count against the C limit, which sys.setrecursionlimit does not
+/// move (Python frames have a limit of their own): on 3.12 a check fails
+/// when no level is left, on 3.13 once the count has gone below zero.
+inline int profundidadLibre() {
+#if PY_VERSION_HEX >= 0x030D0000
+    return PyThreadState_Get()->c_recursion_remaining + 1;
+#elif PY_VERSION_HEX >= 0x030C0000
+    return PyThreadState_Get()->c_recursion_remaining;
+#else
+    return PyThreadState_Get()->recursion_remaining;
+#endif
+}
 
 /// Whether `f` is the builtin function `nombre` of the host's builtins.
 inline bool esBuiltinDelHost(PyObject* f, const char* nombre, const PyObject* builtins) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the module and installs it into the environments named, or into
-# every environment of the checkout that exists (.venv27 .venv27-dbg .venv311
-# .venv311-np2 .venv311-dbg) when none is:
+# every environment of the checkout that exists (ENTORNOS of comun.sh:
+# .venv27 ... .venv313-dbg) when none is:
 #
 #   bash scripts/build.sh [ENV...]
 #

@@ -28,9 +28,10 @@ SUDO=""
 PIP_FLAGS=(-q --disable-pip-version-check --no-python-version-warning)
 PIP_INSTALL=(-m pip install "${PIP_FLAGS[@]}" --no-warn-script-location)
 
-# The release and debug environments of Python 2.7, then those of Python
-# 3.11 (NumPy 1.26, NumPy 2, debug).
-ENTORNOS=(.venv27 .venv27-dbg .venv311 .venv311-np2 .venv311-dbg)
+# The release and debug environments of Python 2.7, those of Python 3.11
+# (NumPy 1.26, NumPy 2, debug), then those of Python 3.12 and 3.13 (NumPy 2;
+# release, and debug on 3.13).
+ENTORNOS=(.venv27 .venv27-dbg .venv311 .venv311-np2 .venv311-dbg .venv312 .venv313 .venv313-dbg)
 
 python_de() { printf '%s/bin/python\n' "$1"; }
 

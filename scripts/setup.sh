@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Prepares this checkout: the Python 2.7 and 3.11 interpreters with their
-# headers, a compiler, and the virtual environments with the pinned
-# requirements.  Safe to run any number of times: each step checks first and
-# does nothing when its part is in place.
+# Prepares this checkout: the Python 2.7, 3.11, 3.12 and 3.13 interpreters
+# with their headers, a compiler, and the virtual environments with the
+# pinned requirements.  Safe to run any number of times: each step checks
+# first and does nothing when its part is in place.
 #
 #   bash scripts/setup.sh [--minimo | --pruebas | --todo]
 #
@@ -15,7 +15,11 @@
 #            python3.11-dbg and python3.11-venv, and the three 3.11
 #            environments .venv311 (NumPy 1.26), .venv311-np2 (NumPy 2) and
 #            .venv311-dbg (debug interpreter, NumPy 1.26 compiled from source,
-#            with Debian's ninja and pkg-config).
+#            with Debian's ninja and pkg-config); .venv312 and .venv313 on
+#            pyenv's release builds of CPython 3.12 and 3.13 (NumPy 2); and
+#            .venv313-dbg on a debug CPython 3.13 compiled from Debian 13's
+#            python3.13 source package into the cache outside the checkout
+#            (NumPy 2 compiled from source).
 # --todo     also the tools of the checks: clang-format, clang-tidy, cppcheck,
 #            valgrind and gcov (scripts/test.sh; the default).
 #
@@ -27,14 +31,17 @@
 # ---------------------------------------------------------------------------
 # System packages
 
+# Other engineers' and CI's apt may hold dpkg's lock: wait for it.
+APT_GET=(apt-get -o DPkg::Lock::Timeout=600)
+
 apt_install() {
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "$@" >/dev/null
+    DEBIAN_FRONTEND=noninteractive $SUDO "${APT_GET[@]}" install -y -qq "$@" >/dev/null
 }
 
 APT_UPDATED=""
 apt_update() {
     [ -n "$APT_UPDATED" ] && return
-    $SUDO apt-get update -qq
+    $SUDO "${APT_GET[@]}" update -qq
     APT_UPDATED=1
 }
 
@@ -127,6 +134,162 @@ system_python311() {
     fi
 }
 
+# system_packages PACKAGE...: installs those of the Debian packages that are
+# not installed.
+system_packages() {
+    local pkg missing=()
+    for pkg in "$@"; do
+        [ "$(dpkg-query -W -f='${db:Status-Abbrev}' "$pkg" 2>/dev/null)" = "ii " ] || missing+=("$pkg")
+    done
+    if [ "${#missing[@]}" -gt 0 ]; then
+        log "installing ${missing[*]}"
+        apt_update
+        apt_install "${missing[@]}"
+    fi
+}
+
+# ---------------------------------------------------------------------------
+# CPython 3.12 and 3.13
+#
+# Debian 12 has neither, and the newer suites' binaries need a newer C
+# library than Debian 12's.  The release interpreters are pyenv's builds,
+# which this kind of machine has in its image; the debug 3.13 is compiled
+# here from the sources of Debian 13's python3.13 package, into the cache.
+
+# The cache outside the checkout, shared by every checkout of this user:
+# apt's own configuration and lists for Debian 13's sources, the source
+# packages, and the interpreters compiled from them (RM_CACHE moves it, for
+# example to an empty folder to measure a set-up from nothing).
+CACHE="${RM_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/rentabilidadMedidas}"
+
+# pyenv_python VAR MINOR: sets VAR to the interpreter of the newest release
+# build of CPython MINOR (3.12, 3.13) among pyenv's versions, with its
+# headers and shared library; fails in one line when there is none.
+pyenv_python() {
+    local var="$1" minor="$2" raiz dir
+    raiz="$(pyenv root 2>/dev/null || echo "${PYENV_ROOT:-$HOME/.pyenv}")"
+    # Release builds only: 3.13.0, not 3.13.0t (free-threaded) nor
+    # 3.13.0-debug.
+    dir="$(find "$raiz/versions" -mindepth 1 -maxdepth 1 -name "$minor.*" 2>/dev/null |
+        grep -E "/$minor\.[0-9]+\$" | sort -V | tail -n 1 || true)"
+    if [ -z "$dir" ] || [ ! -x "$dir/bin/python$minor" ] || [ ! -f "$dir/include/python$minor/Python.h" ] ||
+        [ ! -e "$dir/lib/libpython$minor.so" ]; then
+        log "no release build of CPython $minor with headers and shared library under $raiz/versions/$minor.*: install one with pyenv"
+        exit 1
+    fi
+    printf -v "$var" '%s' "$dir/bin/python$minor"
+}
+
+# What compiling CPython needs beyond gcc: make, and the libraries of the
+# modules that pip and NumPy's build use (ssl, zlib, lzma, bz2, ctypes).
+CPYTHON_BUILD_PACKAGES=(make libssl-dev zlib1g-dev liblzma-dev libbz2-dev libffi-dev xz-utils)
+
+# apt's own configuration for Debian 13's source packages: only a deb-src
+# entry of Debian 13 ("trixie", main) on the machine's own mirror, its lists
+# and downloads under the cache.  The machine's apt sources are not touched.
+APT_FUENTES="$CACHE/apt"
+apt_fuentes() {
+    APT_CONFIG="$APT_FUENTES/apt.conf" "${APT_GET[@]}" "$@"
+}
+preparar_apt_fuentes() {
+    [ -f "$APT_FUENTES/apt.conf" ] && return
+    local mirror
+    mirror="$(debian_mirror)"
+    mkdir -p "$APT_FUENTES"/{lists/partial,archivos/archives/partial,vacio}
+    echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror trixie main" \
+        >"$APT_FUENTES/sources.list"
+    cat >"$APT_FUENTES/apt.conf.nuevo" <<EOF
+Dir::Etc::SourceList "$APT_FUENTES/sources.list";
+Dir::Etc::SourceParts "$APT_FUENTES/vacio";
+Dir::Etc::Preferences "$APT_FUENTES/vacio/preferences";
+Dir::Etc::PreferencesParts "$APT_FUENTES/vacio";
+Dir::State::Lists "$APT_FUENTES/lists";
+Dir::State::status "/dev/null";
+Dir::Cache "$APT_FUENTES/archivos";
+APT::Sandbox::User "root";
+EOF
+    mv "$APT_FUENTES/apt.conf.nuevo" "$APT_FUENTES/apt.conf"
+}
+
+# fuente_debian13 PACKAGE: sets FUENTE to the unpacked upstream sources of
+# Debian 13's source package PACKAGE and FUENTE_VERSION to its Debian
+# version.  The version is the one that the cached lists name: apt fetches
+# them the first time only (remove $CACHE/apt to take a newer release of
+# the package).  Each version's files are fetched and unpacked once.
+# Debian's own patches are not applied: they fit the interpreter to
+# Debian's file layout and packaging (some carry placeholders that Debian's
+# build rules fill in), and this one lives in a folder of its own.
+fuente_debian13() {
+    local paquete="$1" dir
+    preparar_apt_fuentes
+    if [ ! -s "$APT_FUENTES/version-$paquete" ]; then
+        log "fetching the lists of Debian 13's source packages into $APT_FUENTES"
+        apt_fuentes update -qq
+        APT_CONFIG="$APT_FUENTES/apt.conf" apt-cache showsrc --only-source "$paquete" 2>/dev/null |
+            awk '/^Version:/ {print $2; exit}' >"$APT_FUENTES/version-$paquete"
+        [ -s "$APT_FUENTES/version-$paquete" ] ||
+            { log "Debian 13's mirror serves no source package $paquete"; exit 1; }
+    fi
+    FUENTE_VERSION="$(cat "$APT_FUENTES/version-$paquete")"
+    dir="$CACHE/fuentes/${paquete}_$FUENTE_VERSION"
+    if [ ! -f "$dir/.desempaquetada" ]; then
+        log "fetching Debian 13's source package $paquete $FUENTE_VERSION into $dir"
+        rm -rf "$dir"
+        mkdir -p "$dir"
+        (cd "$dir" && apt_fuentes -qq source --download-only "$paquete=$FUENTE_VERSION" >/dev/null 2>&1) ||
+            { log "Debian 13's mirror no longer serves $paquete $FUENTE_VERSION: remove $APT_FUENTES to take its current release"; exit 1; }
+        local orig=("$dir"/*.orig.tar.*)
+        [ -f "${orig[0]}" ] || { log "the source package $paquete $FUENTE_VERSION has no upstream tarball"; exit 1; }
+        mkdir -p "$dir/fuente"
+        tar -xf "${orig[0]}" -C "$dir/fuente" --strip-components=1
+        touch "$dir/.desempaquetada"
+    fi
+    FUENTE="$dir/fuente"
+}
+
+# compilar_python313 DEST CONFIGURE_FLAG...: sets PYTHON_COMPILADO to the
+# interpreter of a CPython 3.13 compiled from Debian 13's python3.13 source
+# package with the configure flags given (--with-pydebug, --disable-gil...)
+# and installed into DEST, a folder outside the checkout.  A DEST that
+# already holds a build of the same Debian version with the same flags is
+# reused; otherwise it is built afresh (about a minute and a half on 12
+# cores).  One build at a time per cache: the fetch and the build hold a
+# lock there, so that checkouts set up side by side wait for each other.
+compilar_python313() {
+    local dest="$1" sello quiere python cerrojo
+    shift
+    mkdir -p "$CACHE"
+    exec {cerrojo}>"$CACHE/.cerrojo"
+    if ! flock -n "$cerrojo"; then
+        log "waiting for another set-up that is fetching or compiling an interpreter in $CACHE"
+        flock "$cerrojo"
+    fi
+    fuente_debian13 python3.13
+    quiere="python3.13 $FUENTE_VERSION $*"
+    sello="$dest/.compilado"
+    if [ ! -f "$sello" ] || [ "$(cat "$sello")" != "$quiere" ]; then
+        system_packages "${CPYTHON_BUILD_PACKAGES[@]}"
+        log "compiling CPython from python3.13 $FUENTE_VERSION with $* into $dest"
+        local obra="$dest.obra"
+        rm -rf "$dest" "$obra"
+        mkdir -p "$obra"
+        # Built outside the sources, so that builds with other flags share
+        # one unpacked tree.
+        if ! (cd "$obra" && "$FUENTE/configure" -q --prefix="$dest" --with-ensurepip=no "$@" >configure.log 2>&1 &&
+            make -s -j "$(nproc)" >make.log 2>&1 && make -s install >install.log 2>&1); then
+            log "compiling CPython failed: see $obra/*.log"
+            exit 1
+        fi
+        rm -rf "$obra"
+        echo "$quiere" >"$sello"
+    fi
+    exec {cerrojo}>&-
+    python="$(find "$dest/bin" -maxdepth 1 -name 'python3.13*' -type f ! -name '*-config' | sort | tail -n 1)"
+    "$python" -c 'import ssl, zlib, lzma, bz2, ctypes' 2>/dev/null ||
+        { log "the CPython compiled into $dest lacks a module that pip or NumPy needs (ssl, zlib, lzma, bz2, ctypes)"; exit 1; }
+    PYTHON_COMPILADO="$python"
+}
+
 # system_commands COMMAND:PACKAGE...: installs the package of each command
 # that is missing.
 system_commands() {
@@ -180,10 +343,10 @@ env_tool() {
 # file whose contents changed since it was last installed there (one stamp
 # per file, so levels that install different files into one environment do
 # not undo each other).  The 2.7 environments are made by virtualenv (pip,
-# setuptools and wheel of their last releases for 2.7); the 3.11 ones by the
+# setuptools and wheel of their last releases for 2.7); the Python 3 ones by the
 # interpreter's venv module, with their pip and setuptools pinned by
-# requirements/venv311.txt before anything else.  Nothing is built in an
-# isolated environment on 3.11: a source build (NumPy's in the debug
+# requirements/venv3.txt before anything else.  Nothing is built in an
+# isolated environment on Python 3: a source build (NumPy's in the debug
 # environment) uses the pinned build tools installed before it, found on the
 # path that the environment's bin/ leads, as when it is activated.
 make_env() {
@@ -193,7 +356,7 @@ make_env() {
     case "$interp" in
         *python2.7*) ;;
         *)
-            reqs=(requirements/venv311.txt "$@")
+            reqs=(requirements/venv3.txt "$@")
             aislamiento=(--no-build-isolation)
             ;;
     esac
@@ -245,11 +408,11 @@ env_debug() {
 # Python 3.11, release interpreter: NumPy 1.26 (and matplotlib for the
 # example's plots), and NumPy 2.
 env_311() {
-    make_env .venv311 "$PY311" requirements/release311.txt requirements/pruebas311.txt requirements/plot311.txt
+    make_env .venv311 "$PY311" requirements/release311.txt requirements/pruebas3.txt requirements/plot311.txt
 }
 
 env_311_np2() {
-    make_env .venv311-np2 "$PY311" requirements/release311-np2.txt requirements/pruebas311.txt
+    make_env .venv311-np2 "$PY311" requirements/numpy2.txt requirements/pruebas3.txt
 }
 
 # Python 3.11, debug interpreter: NumPy 1.26 compiled for it, with the build
@@ -259,7 +422,29 @@ env_311_dbg() {
     "$PY311_DBG" -c 'import sys; sys.exit(not hasattr(sys, "gettotalrefcount"))' ||
         { log "$PY311_DBG has no sys.gettotalrefcount"; exit 1; }
     make_env .venv311-dbg "$PY311_DBG" requirements/debug311-build.txt requirements/debug311.txt \
-        requirements/pruebas311.txt
+        requirements/pruebas3.txt
+}
+
+# Python 3.12 and 3.13, release interpreters (pyenv's builds): NumPy 2.
+env_312() {
+    pyenv_python PY312 3.12
+    make_env .venv312 "$PY312" requirements/numpy2.txt requirements/pruebas3.txt
+}
+
+env_313() {
+    pyenv_python PY313 3.13
+    make_env .venv313 "$PY313" requirements/numpy2.txt requirements/pruebas3.txt
+}
+
+# Python 3.13, debug interpreter compiled into the cache: NumPy 2 compiled
+# for it, with the build tools pinned before it.
+env_313_dbg() {
+    compilar_python313 "$CACHE/cpython/3.13-dbg" --with-pydebug
+    "$PYTHON_COMPILADO" -c 'import sys; sys.exit(not hasattr(sys, "gettotalrefcount"))' ||
+        { log "$PYTHON_COMPILADO has no sys.gettotalrefcount"; exit 1; }
+    system_packages ninja-build pkg-config
+    make_env .venv313-dbg "$PYTHON_COMPILADO" requirements/debug313-build.txt requirements/debug313.txt \
+        requirements/pruebas3.txt
 }
 
 # ---------------------------------------------------------------------------
@@ -267,7 +452,7 @@ env_311_dbg() {
 
 MINIMO=(system_python27 system_compiler env_tool env_release)
 PRUEBAS=("${MINIMO[@]}" system_python27_dbg env_release_tests env_debug
-    system_python311 env_311 env_311_np2 env_311_dbg)
+    system_python311 env_311 env_311_np2 env_311_dbg env_312 env_313 env_313_dbg)
 TODO=("${PRUEBAS[@]}" system_check_tools)
 
 case "${1:---todo}" in
