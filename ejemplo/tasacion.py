@@ -1,52 +1,28 @@
 # -*- coding: utf-8 -*-
 """Appraisal of sets of energy-saving measures read from a CSV file.
 
-An example host program of ``rentabilidadMedidas`` (Python 2.7).  For each
-set of measures in the file it prints a table with the totals that ``tir``
-works from (the investment over the longest life, the summed yearly
-maintenance and the longest life), the net present value at a chosen rate
-and the internal rate of return (TIR), and, when asked, writes a plot of the
-net present value against the rate.
+An example host program of ``rentabilidadMedidas``, one source for Python
+2.7 and 3.x.  For each set of measures in the file it prints a table with
+the totals that ``tir`` works from (the investment over the longest life,
+the summed yearly maintenance and the longest life), the net present value
+at a chosen rate and the internal rate of return (TIR); then a ranking of
+all the sets, highest net present value first.  When asked, it writes a
+plot per set and one that compares them all (``--grafico DIR``), and one
+row per set into a CSV file (``--csv FILE``).
 
-    python ejemplo/tasacion.py [FILE] [--tasa 5] [--grafico DIR]
+    python ejemplo/tasacion.py [FILE] [--tasa 5] [--grafico DIR] [--csv FILE]
 
-FILE is the sample ejemplo/medidas.csv when none is given.  The manual:
+FILE is the sample ejemplo/medidas.csv when none is given.  The manual, with
+the file's columns, what it may look like and every message:
 ejemplo/README.md.
 
-The file: a header line, then one row per measure.
-
-    conjunto,medida,inversion,mantenimiento,vida,ahorro,incremento
-
-- ``conjunto``: the name of the set the measure belongs to; the rows of one
-  set share it (they need not be consecutive).
-- ``medida`` (optional): a description of the measure, only shown.
-- ``inversion``: the measure's initial investment, in euros.
-- ``mantenimiento``: its yearly maintenance cost, in euros per year.
-- ``vida``: its useful life, in years (greater than 0).
-- ``ahorro``: the yearly saving of the whole set, in euros per year.
-- ``incremento``: the yearly rise of the energy price for the whole set, in
-  percent per year (3 means 3 %).
-
-``ahorro`` and ``incremento`` belong to the set: give them on at least one of
-its rows (usually the first) and leave them empty, or repeat the same value,
-on the others.  A row whose ``inversion``, ``mantenimiento`` and ``vida`` are
-all empty carries only those two set-wide figures.  Columns may come in any
-order; names are matched without regard to case or surrounding blanks.
-Empty lines and lines whose first field starts with ``#`` are skipped.
-Fields are separated by commas, or by tabs; numbers use a point as decimal
-separator.  The file may be in UTF-8 (or Latin-1), UTF-16 or UTF-32.
-
-A row that cannot be used is reported with its line number and field, and
-its set is left out; every other set is still appraised.  The exit status is
-0 when every set was appraised, 1 when some row, set or plot was reported
-(or the file as a whole cannot be used: a semicolon-separated one, a header
-with no rows...), 2 when the program could not run at all (no such file, a
-bad option or rate, a --grafico folder that cannot be written, no
-matplotlib for ``--grafico``).  Every message is one line on standard
-error; no failure ends in a traceback.
+The exit status is 0 when every set was appraised, 1 when some row, set or
+plot was reported (or the file as a whole cannot be used), 2 when the
+program could not run at all.  Every message is one line on standard error;
+no failure ends in a traceback.
 
 The table needs nothing beyond the module and NumPy; ``--grafico`` needs
-matplotlib (``requirements/plot.txt``).
+matplotlib.
 """
 from __future__ import print_function
 
@@ -54,6 +30,7 @@ import argparse
 import codecs
 import csv
 import errno
+import io
 import math
 import os
 import re
@@ -63,6 +40,31 @@ import textwrap
 import unicodedata
 
 import rentabilidadMedidas
+
+PY3 = sys.version_info[0] >= 3
+
+if PY3:
+    texto = str
+    cadenas = (str, bytes)
+
+    def _mostrar(ruta):
+        """A path or argument as the OS gave it, as text to show."""
+        if isinstance(ruta, bytes):
+            return ruta.decode("utf-8", "replace")
+        return os.fsencode(ruta).decode("utf-8", "replace")
+
+    def _nativo(nombre):
+        """An ASCII file name as the OS's own string type."""
+        return nombre
+else:
+    texto = unicode  # noqa: F821
+    cadenas = basestring  # noqa: F821
+
+    def _mostrar(ruta):
+        return ruta if isinstance(ruta, unicode) else ruta.decode("utf-8", "replace")  # noqa: F821
+
+    def _nativo(nombre):
+        return nombre.encode("ascii")
 
 # The columns of the file: (name, required).
 COLUMNAS = (
@@ -76,6 +78,20 @@ COLUMNAS = (
 )
 CAMPOS_MEDIDA = ("inversion", "mantenimiento", "vida")
 CAMPOS_CONJUNTO = ("ahorro", "incremento")
+CAMPOS_NUMERICOS = CAMPOS_MEDIDA + CAMPOS_CONJUNTO
+# Longer names that spreadsheets' headers give the columns (compared once
+# accents, case, a trailing unit in brackets and runs of blanks, '_' or '-'
+# are gone).
+ALIAS = {
+    u"inversion inicial": u"inversion",
+    u"mantenimiento anual": u"mantenimiento",
+    u"vida util": u"vida",
+    u"ahorro anual": u"ahorro",
+    u"incremento anual": u"incremento",
+}
+# The sign that may follow the number of a column: euros after an amount,
+# percent after the price rise.
+UNIDADES = {"inversion": u"\u20ac", "mantenimiento": u"\u20ac", "ahorro": u"\u20ac", "incremento": u"%"}
 
 # tir searches the rates from 0.0 up to, not including, 200.0 (fractions:
 # 0 to 20 000 %); what it returns when none of them brackets a root.
@@ -85,9 +101,15 @@ TASA_MAXIMA = 200.0
 # The sample file, the one read when no file is named.
 MUESTRA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "medidas.csv")
 
+# The comparison plot's file, beside the sets' numbered ones.
+COMPARACION = "00-comparacion.png"
+# The most sets it shows, highest net present value first.
+COMPARADOS_MAX = 40
+
 
 class ErrorDeEntrada(Exception):
-    """A row or field of the file that cannot be used."""
+    """A row or field of the file that cannot be used.  ``campo`` is a
+    column's name, a tuple of names, or None."""
 
     def __init__(self, fila, campo, texto, conjunto=None):
         Exception.__init__(self, fila, campo, texto, conjunto)
@@ -98,14 +120,19 @@ class ErrorDeEntrada(Exception):
 
     def __unicode__(self):
         donde = u"row %d" % self.fila
-        if self.campo:
+        if isinstance(self.campo, tuple):
+            donde += u", fields " + u", ".join(u"'%s'" % c for c in self.campo)
+        elif self.campo:
             donde += u", field '%s'" % self.campo
         if self.conjunto:
             donde += u" (set '%s')" % self.conjunto
         return u"%s: %s" % (donde, self.texto)
 
-    def __str__(self):
-        return self.__unicode__().encode("utf-8")
+    if PY3:
+        __str__ = __unicode__
+    else:
+        def __str__(self):
+            return self.__unicode__().encode("utf-8")
 
 
 class Medida(object):
@@ -151,47 +178,157 @@ class Conjunto(object):
         todas = [self.fila] + [m.fila for m in self.medidas]
         return min(todas), max(todas)
 
+    def textoFilas(self):
+        """Its rows in words: "row 4", or "rows 4-9"."""
+        primera, ultima = self.filas()
+        return u"row %d" % primera if primera == ultima else u"rows %d-%d" % (primera, ultima)
 
-def _texto(celda):
-    """A cell as unicode: UTF-8, or Latin-1 for files saved that way."""
-    if celda is None:
-        return None
-    if isinstance(celda, unicode):
-        return celda.strip()
+
+# ---------------------------------------------------------------------------
+# Numbers in cells
+
+PLANO = re.compile(u"^[+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?$")
+
+# The blanks that may group thousands (a space, and the no-break spaces that
+# spreadsheets put there).
+BLANCOS = u" \u00a0\u202f"
+
+
+class _Formato(object):
+    """How the numbers of a file are written: the decimal separator (a point
+    or a comma) and, from it, the mark that may group thousands."""
+
+    def __init__(self, decimal):
+        self.decimal = decimal
+        self.miles = u"," if decimal == u"." else u"."
+
+    def nombre(self):
+        return u"a point" if self.decimal == u"." else u"a comma"
+
+
+def _agrupado(entero, marca):
+    """Whether ``entero`` is digits grouped in thousands by ``marca`` (or by
+    one kind of blank): 1.234 or 12 345 678."""
+    for m in (marca,) + tuple(BLANCOS):
+        if m in entero:
+            return re.match(u"^[1-9][0-9]{0,2}(?:%s[0-9]{3})+$" % re.escape(m), entero) is not None
+    return False
+
+
+def _indicio(celda, marca):
+    """Whether a cell can only be read with ``marca`` as its decimal
+    separator: the mark is there once, after any other mark, and the cell is
+    not thousands grouped by it (12,5 and 1.234,5 for a comma; not 1,234)."""
+    t = celda.strip().lstrip(u"+-")
+    for unidad in (u"\u20ac", u"%"):
+        if t.endswith(unidad):
+            t = t[:-1].rstrip()
+    otra = u"," if marca == u"." else u"."
+    if t.count(marca) != 1 or (otra in t and t.rindex(otra) > t.index(marca)):
+        return False
+    entero, fraccion = t.split(marca)
+    return re.match(u"^[0-9]+$", fraccion) is not None and not _agrupado(t, marca) and (
+        not entero or re.match(u"^[0-9]+$", entero.replace(otra, u"")) is not None)
+
+
+def _formato(separador, celdas):
+    """The decimal separator of a file, from its field separator and the
+    numeric cells: a point in comma-separated files; in semicolon-separated
+    ones (spreadsheets where the comma is the decimal separator) a comma,
+    unless only points are written as decimals; in tab-separated ones a
+    point, unless only commas are."""
+    if separador == u",":
+        return _Formato(u".")
+    comas = any(_indicio(c, u",") for c in celdas)
+    puntos = any(_indicio(c, u".") for c in celdas)
+    if separador == u";":
+        return _Formato(u"." if puntos and not comas else u",")
+    return _Formato(u"," if comas and not puntos else u".")
+
+
+def _numero(celda, fila, campo, conjunto, formato):
+    """The float of a non-empty cell, written with the file's decimal
+    separator, thousands grouped or not, with its column's unit sign after it
+    or not; or ErrorDeEntrada naming the cell."""
+    t = celda.strip()
+    unidad = UNIDADES.get(campo)
+    if unidad and t.endswith(unidad):
+        t = t[:-1].rstrip()
+    for ajena in (u"\u20ac", u"%"):
+        if ajena != unidad and t.endswith(ajena):
+            que = {"vida": u"a number of years", "incremento": u"a percent"}.get(campo, u"an amount in euros")
+            raise ErrorDeEntrada(fila, campo, u"'%s' is not %s" % (celda, que), conjunto)
+    signo = u""
+    if t[:1] in (u"+", u"-"):
+        signo, t = t[0], t[1:]
+    entero, _, fraccion = t.partition(formato.decimal)
     try:
-        return celda.decode("utf-8").strip()
-    except UnicodeDecodeError:
-        return celda.decode("latin-1").strip()
-
-
-def _numero(texto, fila, campo, conjunto):
-    """The float of a non-empty cell, or ErrorDeEntrada naming the cell."""
-    try:
-        valor = float(texto)
+        if formato.miles in entero or any(b in entero for b in BLANCOS):
+            if not _agrupado(entero, formato.miles) or formato.decimal in fraccion:
+                raise ValueError(t)
+            entero = re.sub(u"[^0-9]", u"", entero)
+        plano = signo + entero + (u"." + fraccion if formato.decimal in t else u"")
+        # Only what both interpreters' float() reads alike: ASCII digits, no
+        # '_' (Python 3 reads 1_000), and the words for infinity and NaN.
+        if not PLANO.match(plano) and plano.lstrip(u"+-").lower() not in (u"inf", u"infinity", u"nan"):
+            raise ValueError(plano)
+        valor = float(plano)
     except ValueError:
-        pista = u" (use a point as decimal separator)" if u"," in texto else u""
-        raise ErrorDeEntrada(fila, campo, u"not a number: '%s'%s" % (texto, pista), conjunto)
+        pista = _pista(t, formato)
+        raise ErrorDeEntrada(fila, campo, u"not a number: '%s'%s" % (celda, u" (%s)" % pista if pista else u""),
+                             conjunto)
     if math.isnan(valor) or math.isinf(valor):
-        raise ErrorDeEntrada(fila, campo, u"not a finite number: '%s'" % texto, conjunto)
+        raise ErrorDeEntrada(fila, campo, u"not a finite number: '%s'" % celda, conjunto)
     return valor
+
+
+def _pista(t, formato):
+    """What the text of a cell that is not a number may have got wrong."""
+    if formato.miles in t and formato.decimal not in t and not _agrupado(t, formato.miles):
+        if formato.decimal == u".":
+            return u"use a point as decimal separator"
+        return u"this file writes decimals with a comma"
+    if formato.miles in t or re.search(u"[0-9][%s][0-9]" % BLANCOS, t):
+        return u"this file writes decimals with %s; thousands may be grouped in threes by %s" % (
+            formato.nombre(), u"a comma or a space" if formato.miles == u"," else u"a point or a space")
+    return u""
+
+
+# ---------------------------------------------------------------------------
+# The file
+
+
+def _clave(celda):
+    """A header cell as the column name it stands for: without accents,
+    case, a trailing unit in brackets ("Inversión (€)") or runs of blanks,
+    '_' or '-'; longer names given in ALIAS become their column's."""
+    plano = unicodedata.normalize("NFKD", celda.lstrip(u"\ufeff"))
+    plano = u"".join(c for c in plano if not unicodedata.combining(c)).lower().strip()
+    plano = re.sub(u"\\s*[\\(\\[][^\\)\\]]*[\\)\\]]$", u"", plano)
+    plano = re.sub(u"[\\s_\\-]+", u" ", plano).strip()
+    return ALIAS.get(plano, plano)
 
 
 def _cabecera(celdas, numero):
     """The column index of each known column, from the header row (line
     ``numero``), and the header's width; unknown columns are ignored.
-    Raises ErrorDeEntrada for a missing or repeated column."""
+    Raises ErrorDeEntrada for a repeated column, or for every missing one at
+    once."""
     indices = {}
     for k, celda in enumerate(celdas):
-        nombre = _texto(celda).lstrip(u"\ufeff").strip().lower()
+        nombre = _clave(celda)
         if not nombre:
             continue
         if nombre in indices:
-            raise ErrorDeEntrada(numero, nombre, u"column given twice in the header")
+            raise ErrorDeEntrada(numero, nombre, u"column given twice in the header ('%s' and '%s')"
+                                 % (celdas[indices[nombre]].strip(), celda.strip()))
         indices[nombre] = k
     esperadas = u",".join(n for n, _ in COLUMNAS)
-    for nombre, obligatoria in COLUMNAS:
-        if obligatoria and nombre not in indices:
-            raise ErrorDeEntrada(numero, nombre, u"column missing from the header (expected: %s)" % esperadas)
+    faltan = tuple(n for n, obligatoria in COLUMNAS if obligatoria and n not in indices)
+    if len(faltan) == 1:
+        raise ErrorDeEntrada(numero, faltan[0], u"column missing from the header (expected: %s)" % esperadas)
+    if faltan:
+        raise ErrorDeEntrada(numero, faltan, u"columns missing from the header (expected: %s)" % esperadas)
     return indices, len(celdas)
 
 
@@ -202,15 +339,15 @@ def _fila(celdas, cabecera, numero):
     indices, ancho = cabecera
     valores = {}
     for nombre, k in indices.items():
-        valores[nombre] = _texto(celdas[k]) if k < len(celdas) else None
-    sobra = [k for k in range(ancho, len(celdas)) if _texto(celdas[k])]
+        valores[nombre] = celdas[k].strip() if k < len(celdas) else None
+    sobra = [k for k in range(ancho, len(celdas)) if celdas[k].strip()]
     if sobra:
         raise ErrorDeEntrada(numero, u"column %d" % (sobra[0] + 1),
                              u"a value beyond the %d columns of the header" % ancho, valores["conjunto"] or None)
     return valores
 
 
-def _medida(valores, numero, nombre):
+def _medida(valores, numero, nombre, formato):
     """The measure of a row, or None for a row that carries only the
     set-wide figures (inversion, mantenimiento and vida all empty)."""
     if not any(valores[c] for c in CAMPOS_MEDIDA):
@@ -219,7 +356,7 @@ def _medida(valores, numero, nombre):
     for campo in CAMPOS_MEDIDA:
         if not valores[campo]:
             raise ErrorDeEntrada(numero, campo, u"missing value", nombre)
-        numeros[campo] = _numero(valores[campo], numero, campo, nombre)
+        numeros[campo] = _numero(valores[campo], numero, campo, nombre, formato)
     if numeros["vida"] <= 0:
         raise ErrorDeEntrada(numero, "vida", u"the useful life must be greater than 0 years, not %s"
                              % valores["vida"], nombre)
@@ -230,13 +367,20 @@ def _medida(valores, numero, nombre):
                   numeros["vida"])
 
 
-def _figuras(valores, numero, conjunto):
+# What a set-wide figure is, for the message when two rows of a set differ.
+DEL_CONJUNTO = {
+    "ahorro": u"ahorro is the yearly saving of the whole set, not of a measure",
+    "incremento": u"incremento is the yearly energy-price rise of the whole set, not of a measure",
+}
+
+
+def _figuras(valores, numero, conjunto, formato):
     """Records the set-wide figures that a row gives, each checked against
     the value an earlier row of the set gave."""
     for campo in CAMPOS_CONJUNTO:
         if not valores[campo]:
             continue
-        valor = _numero(valores[campo], numero, campo, conjunto.nombre)
+        valor = _numero(valores[campo], numero, campo, conjunto.nombre, formato)
         if campo == "ahorro" and valor < 0:
             raise ErrorDeEntrada(numero, campo, u"must not be negative: %s" % valores[campo], conjunto.nombre)
         if campo == "incremento":
@@ -250,8 +394,10 @@ def _figuras(valores, numero, conjunto):
             setattr(conjunto, campo, valor)
             setattr(conjunto, filaDe, numero)
         elif anterior != valor:
-            raise ErrorDeEntrada(numero, campo, u"%s differs from the %s given for the set in row %d"
-                                 % (_g(valor), _g(anterior), getattr(conjunto, filaDe)), conjunto.nombre)
+            raise ErrorDeEntrada(numero, campo, u"%s differs from the %s given for the set in row %d: %s; give it "
+                                 u"on one of the set's rows and leave it empty on the others"
+                                 % (_g(valor), _g(anterior), getattr(conjunto, filaDe), DEL_CONJUNTO[campo]),
+                                 conjunto.nombre)
 
 
 def _g(x):
@@ -260,7 +406,7 @@ def _g(x):
 
 def _saltar(celdas):
     """Whether a row is empty or a comment."""
-    return not celdas or all(not _texto(c) for c in celdas) or _texto(celdas[0]).startswith(u"#")
+    return not celdas or all(not c.strip() for c in celdas) or celdas[0].strip().startswith(u"#")
 
 
 # Byte-order marks of the wide encodings, longest first (UTF-32's little-
@@ -306,61 +452,74 @@ def _a_utf8(datos):
                              u"the file looks like %s text but is not valid %s (%s)" % (nombre, nombre, e.reason))
 
 
-# The separators a header may use.
-SEPARADORES = (b",", b"\t", b";")
-
-
-def _separador(linea, numero):
-    """The field separator of a header line: a comma, or a tab when the
-    header's columns are separated by tabs (as spreadsheets save "Unicode
-    text").  Raises ErrorDeEntrada for a header separated by semicolons."""
-    def conocidas(separador):
-        nombres = set(c.strip().lstrip(codecs.BOM_UTF8).strip().lower() for c in linea.split(separador))
-        return sum(1 for n, _ in COLUMNAS if n in nombres)
-
-    separador = max(SEPARADORES, key=lambda s: (conocidas(s), s == b","))
-    if conocidas(separador) <= conocidas(b","):
-        return b","
-    if separador == b";":
-        raise ErrorDeEntrada(numero, None, u"the fields are separated by semicolons (';'), as spreadsheets export "
-                                           u"CSV where the comma is the decimal separator: separate them with commas "
-                                           u"(or tabs) and write numbers with a decimal point")
-    return separador
-
-
 def _lineas(datos):
-    """The lines of the file for the CSV reader, each with its own line end
-    (so that a lone carriage return ends a line too), the NUL bytes taken
-    out; and the numbers of the lines that held one."""
-    lineas = datos.splitlines(True)
-    conNulo = set(k for k, linea in enumerate(lineas, 1) if b"\0" in linea)
-    for k in conNulo:
-        lineas[k - 1] = lineas[k - 1].replace(b"\0", b"")
+    """The lines of the file as text, each with its own line end (so that a
+    lone carriage return ends a line too), the NUL bytes taken out; and the
+    numbers of the lines that held one.  A line that is not valid UTF-8 is
+    read as Latin-1, as older spreadsheets save it."""
+    crudas = _a_utf8(datos)
+    if crudas.startswith(codecs.BOM_UTF8):
+        crudas = crudas[len(codecs.BOM_UTF8):]
+    lineas = []
+    conNulo = set()
+    for k, linea in enumerate(crudas.splitlines(True), 1):
+        if b"\0" in linea:
+            conNulo.add(k)
+            linea = linea.replace(b"\0", b"")
+        try:
+            lineas.append(linea.decode("utf-8"))
+        except UnicodeDecodeError:
+            lineas.append(linea.decode("latin-1"))
     return lineas, conNulo
 
 
+# The separators a header may use.
+SEPARADORES = (u",", u"\t", u";")
+
+
+def _separador(linea):
+    """The field separator of a header line: the one of a comma, a tab (as
+    spreadsheets save "Unicode text") or a semicolon (as they save CSV where
+    the comma is the decimal separator) that splits it into the most known
+    columns; a comma when none does better."""
+    def conocidas(separador):
+        nombres = set(_clave(c) for c in linea.split(separador))
+        return sum(1 for n, _ in COLUMNAS if n in nombres)
+
+    return max(SEPARADORES, key=lambda s: (conocidas(s), s == u","))
+
+
 class _Lector(object):
-    """csv.reader over the lines of the file, with the number of the line
-    where the row it last gave starts.  A quote left open, and any other
-    fault of the CSV layout, is an ErrorDeEntrada at the row where it is."""
+    """csv.reader over the lines of the file, giving rows of text cells, with
+    the number of the line where the row it last gave starts.  A quote left
+    open, and any other fault of the CSV layout, is an ErrorDeEntrada at the
+    row where it is."""
 
     def __init__(self, lineas, separador):
-        self._csv = csv.reader(lineas, delimiter=separador, strict=True)
+        if PY3:
+            self._csv = csv.reader(lineas, delimiter=separador, strict=True)
+        else:
+            # Python 2's csv reads byte strings: UTF-8 in, text out.
+            self._csv = csv.reader((l.encode("utf-8") for l in lineas), delimiter=separador.encode("ascii"),
+                                   strict=True)
         self.line_num = 0
 
     def __iter__(self):
         return self
 
-    def next(self):
+    def __next__(self):
         self.line_num = self._csv.line_num + 1
         try:
-            return next(self._csv)
+            celdas = next(self._csv)
         except csv.Error as e:
             if "unexpected end of data" in str(e):
                 texto = u"a quoted field opened in this row is never closed"
             else:
                 texto = u"cannot be read as CSV: %s" % _mensaje(e)
             raise ErrorDeEntrada(self.line_num, None, texto)
+        return celdas if PY3 else [c.decode("utf-8") for c in celdas]
+
+    next = __next__
 
     def lineas(self):
         """The numbers of the lines of the row it last gave."""
@@ -375,15 +534,16 @@ def leer_medidas(fichero):
     row or set that cannot.  A set with any bad row is left out whole; a
     fault of the file as a whole (no header, a missing column, a bad
     encoding, a broken quote) leaves out every set."""
-    if isinstance(fichero, basestring):
+    if isinstance(fichero, cadenas):
         with open(fichero, "rb") as f:
             return leer_medidas(f)
     try:
-        lineas, conNulo = _lineas(_a_utf8(fichero.read()))
-        primera = next((k for k, l in enumerate(lineas, 1) if not _saltar(l.split(b","))), None)
+        lineas, conNulo = _lineas(fichero.read())
+        primera = next((k for k, l in enumerate(lineas, 1) if not _saltar(l.split(u","))), None)
         if primera is None:
             return [], [ErrorDeEntrada(1, None, u"the file is empty: no header")]
-        lector = _Lector(lineas, _separador(lineas[primera - 1], primera))
+        separador = _separador(lineas[primera - 1])
+        lector = _Lector(lineas, separador)
         for celdas in lector:
             if not _saltar(celdas):
                 break
@@ -393,28 +553,32 @@ def leer_medidas(fichero):
             raise ErrorDeEntrada(lector.line_num, None, u"the header holds a NUL byte: this is not a text file "
                                                         u"(a spreadsheet workbook? save its sheet as CSV)")
         filaCabecera = lector.line_num
-        conjuntos, errores = _leer_filas(lector, _cabecera(celdas, filaCabecera), conNulo)
+        cabecera = _cabecera(celdas, filaCabecera)
+        # Every row first: the decimal separator is the whole file's.
+        filas = []
+        for celdas in lector:
+            if not _saltar(celdas):
+                filas.append((lector.line_num, celdas, any(k in conNulo for k in lector.lineas())))
     except ErrorDeEntrada as e:
         return [], [e]
-    if not conjuntos and not errores:
-        errores = [ErrorDeEntrada(filaCabecera, None, u"the header is followed by no rows: nothing to appraise")]
-    return conjuntos, errores
+    if not filas:
+        return [], [ErrorDeEntrada(filaCabecera, None, u"the header is followed by no rows: nothing to appraise")]
+    numericas = [c[k] for _, c, _ in filas for n, k in cabecera[0].items() if n in CAMPOS_NUMERICOS and k < len(c)]
+    return _leer_filas(filas, cabecera, _formato(separador, numericas))
 
 
-def _leer_filas(lector, cabecera, conNulo):
-    """The sets and errors of the rows after the header (see leer_medidas)."""
+def _leer_filas(filas, cabecera, formato):
+    """The sets and errors of the rows after the header (see leer_medidas):
+    (line, cells, whether it held a NUL byte) each."""
     errores = []
     conjuntos = []
     porNombre = {}
     malos = set()
     columnaConjunto = cabecera[0]["conjunto"]
-    for celdas in lector:
-        numero = lector.line_num
-        if _saltar(celdas):
-            continue
-        nombre = _texto(celdas[columnaConjunto]) if columnaConjunto < len(celdas) else None
+    for numero, celdas, nulo in filas:
+        nombre = celdas[columnaConjunto].strip() if columnaConjunto < len(celdas) else None
         try:
-            if any(k in conNulo for k in lector.lineas()):
+            if nulo:
                 raise ErrorDeEntrada(numero, None, u"holds a NUL byte: the file is damaged or not plain "
                                                    u"text", nombre or None)
             valores = _fila(celdas, cabecera, numero)
@@ -424,10 +588,10 @@ def _leer_filas(lector, cabecera, conNulo):
             if conjunto is None:
                 conjunto = porNombre[nombre] = Conjunto(nombre, numero)
                 conjuntos.append(conjunto)
-            medida = _medida(valores, numero, nombre)
+            medida = _medida(valores, numero, nombre, formato)
             if medida is not None:
                 conjunto.medidas.append(medida)
-            _figuras(valores, numero, conjunto)
+            _figuras(valores, numero, conjunto, formato)
         except ErrorDeEntrada as e:
             errores.append(e)
             if nombre:
@@ -448,6 +612,10 @@ def _leer_filas(lector, cabecera, conNulo):
             buenos.append(conjunto)
     errores.sort(key=lambda e: e.fila)
     return buenos, errores
+
+
+# ---------------------------------------------------------------------------
+# Appraisal
 
 
 def totales(conjunto):
@@ -502,6 +670,28 @@ class Tasacion(object):
             return u"the net present value is not positive even at 0 %: the savings never repay the investment"
         return u"the net present value stays positive at every rate searched"
 
+    def motivoCorto(self):
+        """Why there is no TIR, in a few words; None when there is one."""
+        if self.tir is not None:
+            return None
+        if self.vanCero <= 0:
+            return u"none: never repays"
+        return u"none: over 20 000 %"
+
+    def compensa(self):
+        """Whether it is worth it at the rate: a positive net present value."""
+        if self.van > 0:
+            return u"yes"
+        if self.van < 0:
+            return u"no"
+        return u"breaks even" if self.van == 0 else u"no verdict"
+
+
+def clasificacion(tasaciones):
+    """The appraisals by net present value, highest first; sets of the same
+    value in the file's order, and a value that is not a number last."""
+    return sorted(tasaciones, key=lambda t: (t.van != t.van, -t.van if t.van == t.van else 0.0))
+
 
 def _pct(fraccion):
     return u"%.2f %%" % (100.0 * fraccion)
@@ -516,11 +706,10 @@ def _anios(x):
 
 
 def tabla(tasacion):
-    """The table of one appraisal, as unicode text."""
+    """The table of one appraisal, as text."""
     c = tasacion.conjunto
-    primera, ultima = c.filas()
-    filasTexto = u"row %d" % primera if primera == ultima else u"rows %d-%d" % (primera, ultima)
-    lineas = [u"%s  (%s, %d measure%s)" % (c.nombre, filasTexto, len(c.medidas), u"" if len(c.medidas) == 1 else u"s")]
+    lineas = [u"%s  (%s, %d measure%s)" % (c.nombre, c.textoFilas(), len(c.medidas),
+                                          u"" if len(c.medidas) == 1 else u"s")]
     nombres = [m.descripcion or u"(row %d)" % m.fila for m in c.medidas]
     ancho = max(len(n) for n in [u"measure"] + nombres)
     lineas.append(u"  %-*s %14s %16s %10s" % (ancho, u"measure", u"investment", u"maintenance/yr", u"life"))
@@ -546,12 +735,78 @@ def tabla(tasacion):
     return u"\n".join(lineas)
 
 
+def texto_clasificacion(ordenadas, tasa):
+    """The ranking of the appraisals (already in order), one line per set:
+    its place, name, investment over the longest life, longest life, net
+    present value at the rate, TIR or why there is none, and whether it is
+    worth it at the rate."""
+    cabeza = (u"#", u"set", u"investment over life", u"life", u"NPV at %s" % _pct(tasa), u"TIR", u"worth it")
+    filas = [(u"%d" % k, t.conjunto.nombre, _eur(t.inversionTotal), _anios(t.vida), _eur(t.van),
+              t.motivoCorto() or _pct(t.tir), t.compensa()) for k, t in enumerate(ordenadas, 1)]
+    anchos = [max(len(f[i]) for f in [cabeza] + filas) for i in range(len(cabeza))]
+    # The place and the figures to the right, the name and the verdict to the left.
+    derecha = (True, False, True, True, True, True, False)
+
+    def linea(f):
+        celdas = [(u"%*s" if d else u"%-*s") % (a, c) for c, a, d in zip(f, anchos, derecha)]
+        return (u"  " + u"  ".join(celdas)).rstrip()
+
+    lineas = [u"Ranking: highest net present value at %s first" % _pct(tasa), linea(cabeza)]
+    return u"\n".join(lineas + [linea(f) for f in filas])
+
+
+# The columns of --csv: the set, the figures that formulaVan takes (by its
+# parameters' names: the totals that tir works from, and the rate), the net
+# present value and the TIR as the module returns them, why there is no TIR,
+# and the set's place in the ranking.
+COLUMNAS_CSV = ("conjunto", "inversionInicial", "costesMantenimientoAnual", "vidaUtil", "ahorroEconomicoAnual",
+                "tasaIncrementoPrecioEnergia", "tasaRetornoInversion", "van", "tir", "motivo", "puesto")
+
+
+def _r(x):
+    """A number for the CSV file: the shortest text that reads back as the
+    same double, with a point (the same on Python 2.7 and 3)."""
+    return u"%r" % float(x)
+
+
+def fila_csv(tasacion, puesto):
+    c = tasacion.conjunto
+    return [c.nombre, _r(tasacion.inversionTotal), _r(tasacion.costes), _r(tasacion.vida), _r(c.ahorro),
+            _r(c.incremento), _r(tasacion.tasa), _r(tasacion.van),
+            u"" if tasacion.tir is None else _r(tasacion.tir), tasacion.motivo() or u"", u"%d" % puesto]
+
+
+class _EscritorCsv(object):
+    """The --csv file: UTF-8, a header, one row per set."""
+
+    def __init__(self, ruta):
+        if PY3:
+            self._f = io.open(ruta, "w", encoding="utf-8", newline="")
+            self._csv = csv.writer(self._f)
+            self._fila = self._csv.writerow
+        else:
+            self._f = open(ruta, "wb")
+            self._csv = csv.writer(self._f)
+            self._fila = lambda celdas: self._csv.writerow([c.encode("utf-8") for c in celdas])
+        self._fila([texto(n) for n in COLUMNAS_CSV])
+
+    def escribir(self, celdas):
+        self._fila(celdas)
+
+    def cerrar(self):
+        self._f.close()
+
+
+# ---------------------------------------------------------------------------
+# Plots
+
+
 def _nombre_fichero(k, nombre):
     """A file name for the plot of the k-th set: its number and its name in
-    plain lower-case letters and digits."""
+    plain lower-case letters and digits, as the OS's own string type."""
     plano = unicodedata.normalize("NFKD", nombre).encode("ascii", "ignore").decode("ascii").lower()
     plano = re.sub(r"[^a-z0-9]+", "-", plano).strip("-")[:60] or "conjunto"
-    return "%02d-%s.png" % (k, plano)
+    return _nativo(u"%02d-%s.png" % (k, plano))
 
 
 def veredicto(tasacion):
@@ -595,7 +850,16 @@ def rango_grafico(tasacion):
     return bajo, alto
 
 
-VERDE, ROJO, GRIS = "#1e7d32", "#c0392b", "#555555"
+VERDE, ROJO, GRIS, AZUL = "#1e7d32", "#c0392b", "#555555", "#1f5fa8"
+
+
+def _matplotlib():
+    """matplotlib's Figure and its Agg canvas, without a display."""
+    import matplotlib
+    matplotlib.use("Agg")
+    from matplotlib.figure import Figure
+    from matplotlib.backends.backend_agg import FigureCanvasAgg
+    return Figure, FigureCanvasAgg
 
 
 def figura_de(tasacion):
@@ -603,10 +867,7 @@ def figura_de(tasacion):
     value against the rate, the zero line, the TIR, the chosen rate, and the
     verdict in words.  Needs matplotlib (Agg backend)."""
     import numpy
-    import matplotlib
-    matplotlib.use("Agg")
-    from matplotlib.figure import Figure
-    from matplotlib.backends.backend_agg import FigureCanvasAgg
+    Figure, FigureCanvasAgg = _matplotlib()
     from matplotlib.offsetbox import AnchoredOffsetbox, TextArea, VPacker
     from matplotlib.ticker import FuncFormatter
 
@@ -617,7 +878,7 @@ def figura_de(tasacion):
     figura = Figure(figsize=(8, 5), dpi=100)
     FigureCanvasAgg(figura)
     ejes = figura.add_subplot(1, 1, 1)
-    ejes.plot(100.0 * tasas, valores, color="#1f5fa8", linewidth=2)
+    ejes.plot(100.0 * tasas, valores, color=AZUL, linewidth=2)
     ejes.axhline(0.0, color="black", linewidth=0.9)
 
     def rotular(x, y, texto, color):
@@ -664,6 +925,92 @@ def figura_de(tasacion):
     return figura
 
 
+def _corto(nombre, ancho=38):
+    """A set's name for a plot's axis: cut with an ellipsis past ``ancho``."""
+    return nombre if len(nombre) <= ancho else nombre[:ancho - 1].rstrip() + u"\u2026"
+
+
+def figura_comparacion(ordenadas, tasa):
+    """The plot that compares the sets (already in ranking order), as a
+    matplotlib Figure: one row per set, highest net present value on top,
+    with a bar of its net present value at the rate (green when worth it,
+    red when not) and a bar of its TIR beside it, against a dashed line at
+    the rate (a TIR beyond the line is a set worth it).  Every bar carries
+    its figure.  The height grows with the sets; past COMPARADOS_MAX sets it
+    shows the highest ones and says how many there are."""
+    Figure, FigureCanvasAgg = _matplotlib()
+    from matplotlib.ticker import FuncFormatter
+
+    mostradas = ordenadas[:COMPARADOS_MAX]
+    n = len(mostradas)
+    alto_figura = 1.9 + 0.34 * n
+    figura = Figure(figsize=(11, alto_figura), dpi=100)
+    FigureCanvasAgg(figura)
+    ejesVan = figura.add_subplot(1, 2, 1)
+    ejesTir = figura.add_subplot(1, 2, 2, sharey=ejesVan)
+    posiciones = list(range(n))
+    etiqueta = dict(fontsize=8, va="center")
+
+    vanes = [float(t.van) for t in mostradas]
+    colores = [VERDE if v > 0 else ROJO for v in vanes]
+    ejesVan.barh(posiciones, vanes, color=colores, height=0.62)
+    ejesVan.axvline(0.0, color="black", linewidth=0.9)
+    extremo = max([abs(v) for v in vanes if v == v] + [1.0])
+    for y, v in zip(posiciones, vanes):
+        ejesVan.text(v + (0.015 if v >= 0 else -0.015) * extremo, y, _eur(v), ha="left" if v >= 0 else "right",
+                     **etiqueta)
+    izquierda = min([0.0] + vanes)
+    derecha = max([0.0] + vanes)
+    margen = 0.42 * (derecha - izquierda or 1.0)
+    ejesVan.set_xlim(izquierda - (margen if izquierda < 0 else 0.0), derecha + (margen if derecha > 0 else 0.0))
+    ejesVan.set_yticks(posiciones)
+    ejesVan.set_yticklabels([u"%d. %s" % (k, _corto(t.conjunto.nombre)) for k, t in enumerate(mostradas, 1)],
+                            fontsize=9)
+    ejesVan.set_ylim(n - 0.5, -0.5)
+    ejesVan.set_xlabel(u"net present value at %s (\u20ac)" % _pct(tasa))
+    ejesVan.xaxis.set_major_formatter(FuncFormatter(lambda x, _pos: u"{:,.0f}".format(x)))
+    ejesVan.grid(True, axis="x", color="#dddddd")
+    ejesVan.set_axisbelow(True)
+
+    tires = [100.0 * float(t.tir) if t.tir is not None else None for t in mostradas]
+    conTir = sorted((x for x in tires if x is not None), reverse=True)
+    # One TIR far above the others would flatten their bars: the axis then
+    # ends a little past the second highest, and the bars beyond it are cut
+    # there, their figure still in full with an arrow.
+    alto = max(conTir[:1] + [100.0 * tasa, 1.0])
+    if len(conTir) > 1 and conTir[0] > 2.5 * conTir[1]:
+        alto = max(2.5 * conTir[1], 100.0 * tasa, 1.0)
+    ejesTir.barh([y for y, x in zip(posiciones, tires) if x is not None],
+                 [min(x, alto) for x in tires if x is not None], height=0.62, color=AZUL)
+    for y, x, t in zip(posiciones, tires, mostradas):
+        if x is None:
+            ejesTir.text(0.01 * alto, y, t.motivoCorto().replace(u"none: ", u"no TIR: "), ha="left",
+                         color=GRIS, style="italic", **etiqueta)
+        else:
+            ejesTir.text(min(x, alto) + 0.015 * alto, y, _pct(t.tir) + (u" ▸" if x > alto else u""),
+                         ha="left", **etiqueta)
+    ejesTir.axvline(100.0 * tasa, color=GRIS, linestyle="--", linewidth=1)
+    ejesTir.set_xlim(min(0.0, 100.0 * tasa), 1.3 * alto)
+    ejesTir.set_xlabel(u"TIR (%% per year); dashed: the rate, %s" % _pct(tasa))
+    ejesTir.xaxis.set_major_formatter(FuncFormatter(lambda x, _pos: u"{:,g}".format(x)))
+    ejesTir.grid(True, axis="x", color="#dddddd")
+    ejesTir.set_axisbelow(True)
+    for etiquetaY in ejesTir.get_yticklabels():
+        etiquetaY.set_visible(False)
+
+    titulo = u"%d set%s by net present value at %s, highest first" % (
+        len(ordenadas), u"" if len(ordenadas) == 1 else u"s", _pct(tasa))
+    if len(ordenadas) > n:
+        titulo = u"The %d highest of %d sets by net present value at %s (all of them in the ranking)" % (
+            n, len(ordenadas), _pct(tasa))
+    figura.suptitle(titulo, fontsize=11)
+    # The layout leaves room for the names and figures; half an inch on top
+    # for the title, whatever the version of matplotlib makes of it.
+    figura.tight_layout()
+    figura.subplots_adjust(top=1.0 - 0.5 / alto_figura)
+    return figura
+
+
 def grafico(tasacion, carpeta, k):
     """Writes the plot of one appraisal, the k-th set of the file, into
     ``carpeta``; returns the file's path."""
@@ -672,20 +1019,93 @@ def grafico(tasacion, carpeta, k):
     return ruta
 
 
-def _escritor(flujo):
-    """Writes unicode to a byte stream in its encoding (UTF-8 when it has
-    none, as a pipe in Python 2)."""
+def grafico_comparacion(ordenadas, tasa, carpeta):
+    """Writes the plot that compares the sets into ``carpeta``; returns the
+    file's path."""
+    ruta = os.path.join(carpeta, _nativo(texto(COMPARACION)))
+    figura_comparacion(ordenadas, tasa).savefig(ruta)
+    return ruta
+
+
+# ---------------------------------------------------------------------------
+# Output
+
+
+def _escritor(flujo, final=u"\n"):
+    """Writes text to a stream, in the stream's encoding (UTF-8 when it has
+    none, as a pipe in Python 2): Python 3's text streams through their byte
+    buffer, so that both interpreters write the same bytes."""
     codificacion = getattr(flujo, "encoding", None) or "utf-8"
-    return lambda texto: flujo.write((texto + u"\n").encode(codificacion, "replace"))
+    destino = getattr(flujo, "buffer", None)
+    if destino is not None:
+        flujo.flush()
+    elif isinstance(flujo, io.TextIOBase):
+        return lambda t: flujo.write(t + final)
+    else:
+        destino = flujo
+    return lambda t: destino.write((t + final).encode(codificacion, "replace"))
+
+
+def _terminal(flujo):
+    try:
+        return flujo.isatty()
+    except (AttributeError, ValueError):
+        return False
+
+
+class _Progreso(object):
+    """One line of progress on standard error, redrawn in place, while it is
+    a terminal: nothing at all when it is not one.  Every other line of
+    output first clears it."""
+
+    def __init__(self, flujo):
+        self._activo = _terminal(flujo)
+        self._flujo = flujo
+        self._escribe = _escritor(flujo, final=u"") if self._activo else None
+        self._visible = False
+
+    def mostrar(self, linea):
+        if self._activo:
+            self._escribe(u"\r\x1b[K" + linea[:78])
+            self._vaciar()
+            self._visible = True
+
+    def borrar(self):
+        if self._visible:
+            self._escribe(u"\r\x1b[K")
+            self._vaciar()
+            self._visible = False
+
+    def _vaciar(self):
+        getattr(self._flujo, "buffer", self._flujo).flush()
 
 
 def _mensaje(e):
-    """An exception's text as unicode, whatever the type and encoding of its
+    """An exception's text as text, whatever the type and encoding of its
     arguments."""
+    if PY3:
+        return str(e)
     try:
-        return unicode(e)
+        return unicode(e)  # noqa: F821
     except UnicodeError:
         return str(e).decode("utf-8", "replace")
+
+
+# ---------------------------------------------------------------------------
+# Command line
+
+# The name of the command the user typed, when another one runs this
+# program (scripts/appraise.sh sets it), for --help and the messages.
+ORDEN = os.environ.get("TASACION_ORDEN") or "tasacion.py"
+
+
+class _Tasa(float):
+    """The rate of --tasa, in percent per year, with the text it was given as."""
+
+    def __new__(cls, valor, texto):
+        tasa = float.__new__(cls, valor)
+        tasa.texto = texto
+        return tasa
 
 
 def _tasa(texto):
@@ -704,7 +1124,17 @@ def _tasa(texto):
         pista = " (write decimals with a point)" if "," in limpio else ""
         raise argparse.ArgumentTypeError("'%s' is not a rate in percent per year above -100 and at most 20000%s"
                                          % (texto, pista))
-    return valor
+    return _Tasa(valor, texto)
+
+
+def _pista_tasa(tasa):
+    """One line for a --tasa that looks like a fraction (0.04 for 4 %), which
+    is still taken as given; None for any other, and for the default."""
+    texto = getattr(tasa, "texto", None)
+    if texto is None or texto.strip().endswith("%") or not 0.0 < tasa < 1.0:
+        return None
+    return (u"note: --tasa %s is %s a year; if you meant %s, give --tasa %s"
+            % (_mostrar(texto.strip()), _pct(tasa / 100.0), _pct(tasa), _g(100.0 * tasa)))
 
 
 class _ErrorDeUso(Exception):
@@ -720,15 +1150,20 @@ class _Analizador(argparse.ArgumentParser):
 
 
 def _argumentos(argv):
-    p = _Analizador(prog="tasacion.py",
-                    description=u"Appraises the sets of energy-saving measures of a CSV file.")
-    p.add_argument("fichero", nargs="?", default=MUESTRA,
+    p = _Analizador(prog=ORDEN, description="Appraises the sets of energy-saving measures of a CSV file.")
+    p.add_argument("fichero", nargs="?", default=MUESTRA, metavar="FILE",
                    help="CSV file of measures (default: the sample ejemplo/medidas.csv; see ejemplo/README.md)")
+    if ORDEN == "appraise.sh":
+        p.add_argument("--python", metavar="VERSION",
+                       help="the interpreter to run on: 3, the machine's own Python 3 (the default), or 2.7")
     p.add_argument("--tasa", type=_tasa, default=5.0, metavar="PCT",
                    help="rate of return for the net present value, in percent per year (default 5; "
                         "above -100 and at most 20000)")
     p.add_argument("--grafico", metavar="DIR",
-                   help="also write a PNG plot per set into DIR, made when missing (needs matplotlib)")
+                   help="also write a PNG plot per set, and one that compares them all, into DIR, made when "
+                        "missing (needs matplotlib)")
+    p.add_argument("--csv", metavar="FILE", help="also write one row per appraised set into FILE (UTF-8, with a "
+                                                 "header, numbers with a point)")
     return p.parse_args(argv)
 
 
@@ -747,7 +1182,7 @@ def _preparar_carpeta(carpeta):
             return u"cannot make the folder: a part of its path is a file"
         return u"cannot make the folder: %s" % _mensaje(e.strerror or e)
     try:
-        descriptor, prueba = tempfile.mkstemp(prefix=".tasacion-", suffix=".png", dir=carpeta)
+        descriptor, prueba = tempfile.mkstemp(prefix=_nativo(u".tasacion-"), suffix=_nativo(u".png"), dir=carpeta)
         os.close(descriptor)
         os.remove(prueba)
     except (IOError, OSError) as e:
@@ -755,23 +1190,55 @@ def _preparar_carpeta(carpeta):
     return None
 
 
-def _tasar(argv, salida, avisa):
-    """The program (see main)."""
+def _abrir_csv(ruta, fichero):
+    """The writer of the --csv file, or why it cannot be written, in words:
+    (writer, None) or (None, reason).  The file of measures itself is never
+    overwritten."""
+    if not ruta:
+        return None, u"needs the name of a file"
     try:
-        args = _argumentos(sys.argv[1:] if argv is None else argv)
+        if os.path.exists(ruta) and os.path.exists(fichero) and os.path.samefile(ruta, fichero):
+            return None, u"is the file of measures itself"
+        if os.path.isdir(ruta):
+            return None, u"is a folder, not a file"
+        return _EscritorCsv(ruta), None
+    except (IOError, OSError) as e:
+        return None, u"cannot be written: %s" % _mensaje(e.strerror or e)
+
+
+def _tasar(argv, salida, errores):
+    """The program (see main)."""
+    progreso = _Progreso(errores)
+    aviso = _escritor(errores)
+
+    def avisa(t):
+        progreso.borrar()
+        aviso(t)
+
+    try:
+        argv = sys.argv[1:] if argv is None else list(argv)
+        args = _argumentos(argv)
     except _ErrorDeUso as e:
         avisa(u"%s (see --help)" % _mensaje(e))
         return 2
     except SystemExit as e:  # --help, after argparse printed it
         return e.code or 0
-    escribe = _escritor(salida)
-    nombreFichero = args.fichero.decode("utf-8", "replace")
+    linea = _escritor(salida)
+
+    def escribe(t):
+        progreso.borrar()
+        linea(t)
+
+    nombreFichero = _mostrar(args.fichero)
     if args.grafico is not None:
         try:
             import matplotlib  # noqa: F401
         except ImportError:
-            avisa(u"--grafico needs matplotlib: install requirements/plot.txt into this environment")
+            avisa(u"--grafico needs matplotlib: install it into this environment (scripts/setup.sh does)")
             return 2
+    pista = _pista_tasa(args.tasa)
+    if pista:
+        avisa(pista)
     try:
         conjuntos, malos = leer_medidas(args.fichero)
     except (IOError, OSError) as e:
@@ -780,33 +1247,63 @@ def _tasar(argv, salida, avisa):
     if args.grafico is not None:
         motivo = _preparar_carpeta(args.grafico)
         if motivo:
-            avisa(u"--grafico %s: %s" % (args.grafico.decode("utf-8", "replace"), motivo))
+            avisa(u"--grafico %s: %s" % (_mostrar(args.grafico), motivo))
+            return 2
+    hojaCsv = None
+    if args.csv is not None:
+        hojaCsv, motivo = _abrir_csv(args.csv, args.fichero)
+        if motivo:
+            avisa(u"--csv %s: %s" % (_mostrar(args.csv), motivo))
             return 2
     for e in malos:
-        avisa(u"%s: %s" % (nombreFichero, unicode(e)))
+        avisa(u"%s: %s" % (nombreFichero, e.__unicode__()))
 
-    tasa = args.tasa / 100.0
-    tasados = problemas = 0
+    tasa = float(args.tasa) / 100.0
+    tasaciones = []
+    problemas = 0
     for k, conjunto in enumerate(conjuntos, 1):
-        donde = u"set '%s' (rows %d-%d)" % ((conjunto.nombre,) + conjunto.filas())
+        donde = u"set '%s' (%s)" % (conjunto.nombre, conjunto.textoFilas())
         try:
             tasacion = Tasacion(conjunto, tasa)
         except Exception as e:  # noqa: BLE001 - one set's failure must not stop the others
             avisa(u"%s: cannot be appraised: %s: %s" % (donde, type(e).__name__, _mensaje(e)))
             problemas += 1
             continue
-        tasados += 1
+        tasaciones.append(tasacion)
         escribe(tabla(tasacion))
         if args.grafico is not None:
+            progreso.mostrar(u"plot %d of %d: %s" % (k, len(conjuntos), conjunto.nombre))
             try:
-                escribe(u"  plot: %s" % grafico(tasacion, args.grafico, k).decode("utf-8", "replace"))
+                escribe(u"  plot: %s" % _mostrar(grafico(tasacion, args.grafico, k)))
             except Exception as e:  # noqa: BLE001 - the table is out; the other sets still get theirs
                 avisa(u"%s: the plot cannot be written: %s: %s" % (donde, type(e).__name__, _mensaje(e)))
                 problemas += 1
         escribe(u"")
+    ordenadas = clasificacion(tasaciones)
+    if ordenadas:
+        escribe(texto_clasificacion(ordenadas, tasa))
+        escribe(u"")
+    if args.grafico is not None and ordenadas:
+        progreso.mostrar(u"plot comparing the %d sets" % len(ordenadas))
+        try:
+            escribe(u"comparison plot: %s" % _mostrar(grafico_comparacion(ordenadas, tasa, args.grafico)))
+        except Exception as e:  # noqa: BLE001
+            avisa(u"the comparison plot cannot be written: %s: %s" % (type(e).__name__, _mensaje(e)))
+            problemas += 1
+    if hojaCsv is not None:
+        puestos = dict((id(t), k) for k, t in enumerate(ordenadas, 1))
+        try:
+            for t in tasaciones:
+                hojaCsv.escribir(fila_csv(t, puestos[id(t)]))
+            hojaCsv.cerrar()
+            escribe(u"CSV: %s, %d row%s" % (_mostrar(args.csv), len(tasaciones), u"" if len(tasaciones) == 1
+                                            else u"s"))
+        except (IOError, OSError) as e:
+            avisa(u"--csv %s: cannot be written: %s" % (_mostrar(args.csv), _mensaje(e.strerror or e)))
+            problemas += 1
     problemas += len(malos)
     escribe(u"%d set%s appraised, %d problem%s reported"
-            % (tasados, u"" if tasados == 1 else u"s", problemas, u"" if problemas == 1 else u"s"))
+            % (len(tasaciones), u"" if len(tasaciones) == 1 else u"s", problemas, u"" if problemas == 1 else u"s"))
     return 1 if problemas else 0
 
 
@@ -816,21 +1313,20 @@ def main(argv=None, salida=sys.stdout, errores=sys.stderr):
     row, set or plot was reported, 2 when it could not run.  No failure
     leaves it as a traceback: one that nothing above foresaw is reported in
     one line, with status 2."""
-    avisa = _escritor(errores)
     try:
-        return _tasar(argv, salida, avisa)
+        return _tasar(argv, salida, errores)
     except KeyboardInterrupt:
-        texto = u"interrupted"
-    except IOError as e:
+        texto_ = u"interrupted"
+    except (IOError, OSError) as e:
         if e.errno == errno.EPIPE:
             # The reader of the output went away (``| head``): nothing to say.
             return 2
-        texto = u"%s: %s" % (type(e).__name__, _mensaje(e))
+        texto_ = u"%s: %s" % (type(e).__name__, _mensaje(e))
     except Exception as e:  # noqa: BLE001
-        texto = u"unexpected failure: %s: %s" % (type(e).__name__, _mensaje(e))
+        texto_ = u"unexpected failure: %s: %s" % (type(e).__name__, _mensaje(e))
     try:
-        avisa(u"tasacion.py: %s" % texto)
-    except IOError:
+        _escritor(errores)(u"%s: %s" % (ORDEN, texto_))
+    except (IOError, OSError):
         pass
     return 2
 
@@ -839,7 +1335,7 @@ if __name__ == "__main__":
     estado = main()
     try:
         sys.stdout.flush()
-    except IOError:
+    except (IOError, OSError):
         # A closed pipe: point the output at nothing, so that the interpreter's
         # own flush at exit does not report it.
         os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())

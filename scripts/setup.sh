@@ -4,13 +4,17 @@
 # pinned requirements.  Safe to run any number of times: each step checks
 # first and does nothing when its part is in place.
 #
-#   bash scripts/setup.sh [--minimo | --pruebas | --todo]
+#   bash scripts/setup.sh [--minimo | --minimo-27 | --pruebas | --todo]
 #
-# --minimo   what the main job (scripts/appraise.sh) uses: the release
-#            interpreter 2.7 with its headers, g++, and .venv27 with NumPy and
-#            matplotlib.
-# --pruebas  also what the test suites use (scripts/test.sh --rapido): pytest
-#            in .venv27; the debug interpreter 2.7 and .venv27-dbg (NumPy
+# --minimo    what the main job (scripts/appraise.sh) uses: the machine's own
+#             Python 3, Debian 12's python3 (3.11), with its headers and venv
+#             module (Debian's python3-dev and python3-venv, where missing),
+#             g++, and .venv311 with NumPy and matplotlib.
+# --minimo-27 what the main job on Python 2.7 (appraise.sh --python 2.7)
+#             uses: the release interpreter 2.7 with its headers, g++, and
+#             .venv27 with NumPy and matplotlib.
+# --pruebas  both, and what the test suites use (scripts/test.sh --rapido):
+#            pytest in .venv27; the debug interpreter 2.7 and .venv27-dbg (NumPy
 #            compiled from source); Debian's python3.11, python3.11-dev,
 #            python3.11-dbg and python3.11-venv, and the three 3.11
 #            environments .venv311 (NumPy 1.26), .venv311-np2 (NumPy 2) and
@@ -106,6 +110,28 @@ system_python27_dbg() {
     fi
     python27_packages python2.7-dbg
     [ -f /usr/include/python2.7_d/Python.h ] || { log "the debug Python 2.7 is still missing after the install"; exit 1; }
+}
+
+# The machine's own Python 3, Debian 12's python3, for the main job: the
+# release interpreter 3.11 with its headers and its venv module, from
+# Debian's python3-dev and python3-venv (which bring python3.11-dev and
+# python3.11-venv).  Not whatever python3 comes first on the PATH (a pyenv
+# build, say): the main job's environment is the tests' .venv311, on Debian's
+# interpreter.
+PY3_PACKAGES=(python3-dev python3-venv)
+
+have_python3() {
+    [ -x "$PY311" ] && [ -f /usr/include/python3.11/Python.h ] &&
+        "$PY311" -c 'import ensurepip, venv' >/dev/null 2>&1
+}
+
+system_python3() {
+    if ! have_python3; then
+        log "installing Debian's ${PY3_PACKAGES[*]} (the headers and the venv module of its Python 3.11)"
+        apt_update
+        apt_install "${PY3_PACKAGES[@]}"
+        have_python3 || { log "Debian's Python 3.11 with its headers and venv is still missing after the install"; exit 1; }
+    fi
 }
 
 # Debian 12's Python 3.11: the release and the debug interpreter with their
@@ -405,6 +431,11 @@ env_debug() {
     make_env .venv27-dbg /usr/bin/python2.7-dbg requirements/debug.txt requirements/pruebas.txt
 }
 
+# The main job's environment on Python 3: NumPy 1.26 and matplotlib.
+env_311_main() {
+    make_env .venv311 "$PY311" requirements/release311.txt requirements/plot311.txt
+}
+
 # Python 3.11, release interpreter: NumPy 1.26 (and matplotlib for the
 # example's plots), and NumPy 2.
 env_311() {
@@ -450,17 +481,19 @@ env_313_dbg() {
 # ---------------------------------------------------------------------------
 # Levels
 
-MINIMO=(system_python27 system_compiler env_tool env_release)
-PRUEBAS=("${MINIMO[@]}" system_python27_dbg env_release_tests env_debug
+MINIMO=(system_python3 system_compiler env_311_main)
+MINIMO27=(system_python27 system_compiler env_tool env_release)
+PRUEBAS=("${MINIMO[@]}" "${MINIMO27[@]}" system_python27_dbg env_release_tests env_debug
     system_python311 env_311 env_311_np2 env_311_dbg env_312 env_313 env_313_dbg)
 TODO=("${PRUEBAS[@]}" system_check_tools)
 
 case "${1:---todo}" in
     --minimo) pasos=("${MINIMO[@]}") ;;
+    --minimo-27) pasos=("${MINIMO27[@]}") ;;
     --pruebas) pasos=("${PRUEBAS[@]}") ;;
     --todo) pasos=("${TODO[@]}") ;;
     *)
-        log "usage: $0 [--minimo | --pruebas | --todo]"
+        log "usage: $0 [--minimo | --minimo-27 | --pruebas | --todo]"
         exit 2
         ;;
 esac

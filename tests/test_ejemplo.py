@@ -1,17 +1,21 @@
 # -*- coding: utf-8 -*-
-"""The example host program ejemplo/tasacion.py: the reader of the file of
-measures (good files, the encodings and separators of spreadsheets, each kind
-of bad row or file), the command line and its failures, the main job's
-command on the caller's own file, the totals it shows against the ones that
-tir itself condenses, the appraisal of the sample file, the plot, and the
-package: its metadata and its wheel imported inside the host's package
-tree."""
+"""The example host program ejemplo/tasacion.py, on every interpreter: the
+reader of the file of measures (good files, the encodings, separators and
+number formats of spreadsheets, each kind of bad row or file), the command
+line and its failures, the main job's command on the caller's own file on
+Python 3 and on 2.7, the totals it shows against the ones that tir itself
+condenses, the appraisal of the sample file, the ranking, the CSV file, the
+plots, and the package: its metadata and its wheel imported inside the
+host's package tree."""
 import codecs
+import csv
 import io
 import os
+import re
 import struct
 import subprocess
 import sys
+import sysconfig
 import zipfile
 
 import numpy
@@ -19,12 +23,8 @@ import pytest
 
 import referencia
 import rentabilidadMedidas
-from compat import PY3
+from compat import PY3, segun, texto
 from oraculo import DEPURACION, clave
-
-if PY3:
-    pytest.skip("the example program ejemplo/tasacion.py is a Python 2.7 host program (its byte-string command "
-                "line and unicode text); it runs on .venv27", allow_module_level=True)
 
 RAIZ = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 MUESTRA = os.path.join(RAIZ, "ejemplo", "medidas.csv")
@@ -44,6 +44,11 @@ def ejecutar(*argv):
     salida, errores = io.BytesIO(), io.BytesIO()
     estado = tasacion.main(list(argv), salida=salida, errores=errores)
     return estado, salida.getvalue().decode("utf-8"), errores.getvalue().decode("utf-8")
+
+
+def _t(ruta):
+    """A path as the program shows it."""
+    return ruta if isinstance(ruta, texto) else ruta.decode("utf-8")
 
 
 def tasados(salida):
@@ -115,32 +120,53 @@ FILAS_MALAS = [
     (b"Malo,,1000,10,20,,2\n", 3, "ahorro", "no row of the set gives it"),
     (b"Malo,,1000,10,20,150,\n", 3, "incremento", "no row of the set gives it"),
     (b"Malo,,1000,10,20,150,2\nMalo,,500,0,10,160,\n", 4, "ahorro",
-     "160 differs from the 150 given for the set in row 3"),
+     "160 differs from the 150 given for the set in row 3: ahorro is the yearly saving of the whole set, not of "
+     "a measure; give it on one of the set's rows and leave it empty on the others"),
+    (b"Malo,,1000,10,20,150,2\nMalo,,500,0,10,,3\n", 4, "incremento",
+     "0.03 differs from the 0.02 given for the set in row 3: incremento is the yearly energy-price rise"),
     (b"Malo,,1000,10,20,150,x\n", 3, "incremento", "not a number"),
+    (b"Malo,,1000,10,20,150 %,2\n", 3, "ahorro", "'150 %' is not an amount in euros"),
+    (b"Malo,,1000,10,20,150,2 \xe2\x82\xac\n", 3, "incremento", u"'2 \u20ac' is not a percent"),
+    (b"Malo,,1000,10,20 %,150,2\n", 3, "vida", "'20 %' is not a number of years"),
+    # What float() reads on one interpreter only: Python 3's '_' in numbers.
+    (b"Malo,,1_000,10,20,150,2\n", 3, "inversion", "not a number: '1_000'"),
     (b"Malo,,1000,10,20,150,2,7\n", 3, "column 8", "beyond the 7 columns of the header"),
     (b",,1000,10,20,150,2\n", 3, "conjunto", "empty set name"),
 ]
 
 
-@pytest.mark.parametrize("malas, fila, campo, texto", FILAS_MALAS)
-def test_una_fila_mala_se_indica_y_los_demas_conjuntos_se_tasan(malas, fila, campo, texto):
+@pytest.mark.parametrize("malas, fila, campo, parte", FILAS_MALAS)
+def test_una_fila_mala_se_indica_y_los_demas_conjuntos_se_tasan(malas, fila, campo, parte):
     conjuntos, errores = leer(CABECERA + BUENO + malas + OTRO)
     assert [c.nombre for c in conjuntos] == [u"Bueno", u"Otro"]
     assert [(e.fila, e.campo) for e in errores] == [(fila, campo)]
-    mensaje = str(errores[0])
-    assert mensaje.startswith("row %d, field '%s'" % (fila, campo))
-    assert texto in mensaje
+    mensaje = errores[0].__unicode__()
+    assert mensaje.startswith(u"row %d, field '%s'" % (fila, campo))
+    assert parte in mensaje
     if malas.startswith(b"Malo"):
         assert mensaje.startswith("row %d, field '%s' (set 'Malo'): " % (fila, campo))
 
 
-@pytest.mark.parametrize("columna", [n for n, obligatoria in tasacion.COLUMNAS if obligatoria])
-def test_una_columna_que_falta_se_indica(columna):
-    cabecera = b",".join(n.encode("ascii") for n, _ in tasacion.COLUMNAS if n != columna) + b"\n"
+ESPERADAS = u"(expected: conjunto,medida,inversion,mantenimiento,vida,ahorro,incremento)"
+
+
+@pytest.mark.parametrize("faltan, mensaje", [((n,), u"row 1, field '%s': column missing from the header " % n)
+                                             for n, obligatoria in tasacion.COLUMNAS if obligatoria] + [
+    (("vida", "ahorro", "incremento"), u"row 1, fields 'vida', 'ahorro', 'incremento': columns missing from the "
+                                       u"header "),
+])
+def test_las_columnas_que_faltan_se_indican_todas_a_la_vez(faltan, mensaje):
+    cabecera = b",".join(n.encode("ascii") for n, _ in tasacion.COLUMNAS if n not in faltan) + b"\n"
     conjuntos, errores = leer(cabecera + b"Bueno,1000,10,20,150,2\n")
     assert conjuntos == []
-    assert [(e.fila, e.campo) for e in errores] == [(1, columna)]
-    assert "column missing from the header" in str(errores[0])
+    assert [e.__unicode__() for e in errores] == [mensaje + ESPERADAS]
+
+
+def test_una_columna_repetida_se_indica_con_sus_dos_nombres():
+    conjuntos, errores = leer(CABECERA.replace(b"\n", b",Vida \xc3\xbatil\n") + BUENO)
+    assert conjuntos == []
+    assert [e.__unicode__() for e in errores] == [
+        u"row 1, field 'vida': column given twice in the header ('vida' and 'Vida \xfatil')"]
 
 
 def test_el_programa_indica_las_filas_malas_y_tasa_las_buenas(tmpdir):
@@ -188,15 +214,109 @@ def test_lee_las_codificaciones_y_separadores_de_las_hojas_de_calculo(datos):
     assert [(c.nombre, c.inversiones, c.ahorro) for c in conjuntos] == LEIDOS
 
 
-SEMICOLONS = (u"row 1: the fields are separated by semicolons (';'), as spreadsheets export CSV where the comma "
-              u"is the decimal separator: separate them with commas (or tabs) and write numbers with a decimal "
-              u"point")
+def _cifras(conjuntos):
+    return [(c.nombre, c.fila, [(m.fila, m.descripcion, clave(m.inversion), clave(m.mantenimiento), clave(m.vida))
+                                for m in c.medidas], clave(c.ahorro), clave(c.incremento)) for c in conjuntos]
+
+
+# Three sets in a plain file, and the same sets as spreadsheets of other
+# locales save them: each must give the plain file's figures and tables.
+LLANO = (CABECERA + b"Ventanas,PVC,8400.5,40,30,1610.25,3.5\n"
+                    b"Ventanas,Burletes,450,0,12.5,,\n"
+                    b"Caldera,Condensaci\xc3\xb3n,13200,110.75,15,690,-0.5\n"
+                    b"Solar,,1234,0,20,90,2\n")
+FILAS_LLANO = LLANO.split(b"\n", 1)[1]
+LOCALES = [
+    # A Spanish-locale spreadsheet: semicolons, decimal commas, thousands
+    # grouped by points or no-break spaces, the units after the numbers.
+    ("hoja-espanola", u"conjunto;medida;inversion;mantenimiento;vida;ahorro;incremento\n"
+                      u"Ventanas;PVC;8.400,5 \u20ac;40 \u20ac;30;1.610,25\u20ac;3,5 %\n"
+                      u"Ventanas;Burletes;450;0;12,5;;\n"
+                      u"Caldera;Condensaci\xf3n;13\u00a0200;110,75;15;690;-0,5%\n"
+                      u"Solar;;1.234;0;20;90;2\n".encode("utf-8")),
+    # The same sheet saved as "Unicode text": tabs, UTF-16, decimal commas.
+    ("hoja-espanola-texto-unicode", _en(u"Conjunto\tMedida\tInversi\xf3n\tMantenimiento\tVida \xfatil\tAhorro\t"
+                                        u"Incremento\n"
+                                        u"Ventanas\tPVC\t8400,5\t40\t30\t1610,25\t3,5\n"
+                                        u"Ventanas\tBurletes\t450\t0\t12,5\t\t\n"
+                                        u"Caldera\tCondensaci\xf3n\t13200\t110,75\t15\t690\t-0,5\n"
+                                        u"Solar\t\t1234\t0\t20\t90\t2\n".encode("utf-8"), "utf-16-le",
+                                        codecs.BOM_UTF16_LE)),
+    # Headers with accents, capitals, longer names and units in brackets.
+    ("cabeceras-con-acentos", u"Conjunto,Medida,Inversi\xf3n inicial (\u20ac),Mantenimiento anual (\u20ac/a\xf1o),"
+                              u"Vida \xfatil (a\xf1os),Ahorro_anual,INCREMENTO (%)\n".encode("utf-8") + FILAS_LLANO),
+    # Semicolons with decimal points, as a sheet of a point locale saves them.
+    ("puntos-y-comas-con-punto-decimal", LLANO.replace(b",", b";")),
+    # Commas with thousands grouped by commas inside quotes.
+    ("miles-entre-comillas", LLANO.replace(b"8400.5", b'"8,400.5"').replace(b"13200", b'"13,200"')),
+]
+
+
+@pytest.mark.parametrize("datos", [d for _, d in LOCALES], ids=[n for n, _ in LOCALES])
+def test_las_hojas_de_otros_idiomas_dan_las_cifras_del_fichero_llano(fichero, datos):
+    llano, errores = leer(LLANO)
+    assert errores == [] and len(llano) == 3
+    conjuntos, errores = leer(datos)
+    assert [e.__unicode__() for e in errores] == []
+    assert _cifras(conjuntos) == _cifras(llano)
+    assert ejecutar(fichero(datos)) == ejecutar(fichero(LLANO, "llano.csv"))
+
+
+# (the cell, its column, the file's decimal separator, the value or the
+# message of the error).
+CELDAS = [
+    (u"1.234,56", "inversion", u",", 1234.56),
+    (u"1,234.56", "inversion", u".", 1234.56),
+    (u"1.234", "inversion", u",", 1234.0),
+    (u"1.234", "inversion", u".", 1.234),
+    (u"1,234", "inversion", u".", 1234.0),
+    (u"12 345 678,9", "ahorro", u",", 12345678.9),
+    (u"0,125", "vida", u",", 0.125),
+    (u"-0,5 %", "incremento", u",", -0.5),
+    (u"1e3", "inversion", u".", 1000.0),
+    (u"1,5E+03", "inversion", u",", 1500.0),
+    (u"12,5", "inversion", u".", u"not a number: '12,5' (use a point as decimal separator)"),
+    (u"0,125", "inversion", u".", u"not a number: '0,125' (use a point as decimal separator)"),
+    (u"3.5", "incremento", u",", u"not a number: '3.5' (this file writes decimals with a comma)"),
+    # A cell that has the decimal separator is not told to use it.
+    (u"1.234,5", "inversion", u".", u"not a number: '1.234,5' (this file writes decimals with a point; thousands "
+                                    u"may be grouped in threes by a comma or a space)"),
+    (u"12.34,5", "inversion", u",", u"not a number: '12.34,5' (this file writes decimals with a comma; thousands "
+                                    u"may be grouped in threes by a point or a space)"),
+    (u"\u20ac 12", "inversion", u".", u"not a number: '\u20ac 12'"),
+    (u"\u0661\u0662", "inversion", u".", u"not a number: '\u0661\u0662'"),
+]
+
+
+@pytest.mark.parametrize("celda, campo, decimal, esperado", CELDAS)
+def test_una_celda_con_separadores_se_lee_donde_no_es_ambigua(celda, campo, decimal, esperado):
+    formato = tasacion._Formato(decimal)
+    if isinstance(esperado, float):
+        assert clave(tasacion._numero(celda, 2, campo, u"C", formato)) == clave(esperado)
+    else:
+        with pytest.raises(tasacion.ErrorDeEntrada) as e:
+            tasacion._numero(celda, 2, campo, u"C", formato)
+        assert e.value.texto == esperado
+
+
+@pytest.mark.parametrize("separador, celdas, decimal", [
+    (u",", [u"12,5"], u"."),
+    (u";", [u"1.234", u"30"], u","),
+    (u";", [u"3.5", u"1.234"], u"."),
+    (u";", [u"3.5", u"2,5"], u","),
+    (u"\t", [u"1,234", u"30"], u"."),
+    (u"\t", [u"2,5", u"1.234,5"], u","),
+    (u"\t", [u"2,5", u"3.5"], u"."),
+])
+def test_el_separador_decimal_es_el_del_fichero(separador, celdas, decimal):
+    assert tasacion._formato(separador, celdas).decimal == decimal
+
+
 NO_TEXTO = u"the header holds a NUL byte: this is not a text file (a spreadsheet workbook? save its sheet as CSV)"
 
 # (what, the file, the messages after the file's name, the sets still
 # appraised): files, or rows, that the program must report in one line each.
 ENTRADAS_MALAS = [
-    ("punto-y-coma", CABECERA.replace(b",", b";") + b"Bueno;;1000;10;20;150;2,5\n", [SEMICOLONS], []),
     ("nulo-en-una-fila", CABECERA + BUENO + b"Malo,,10\x0000,10,20,150,2\n" + OTRO,
      [u"row 3 (set 'Malo'): holds a NUL byte: the file is damaged or not plain text"], [u"Bueno", u"Otro"]),
     ("nulo-en-la-cabecera", CABECERA.replace(b"vida", b"vi\x00da") + BUENO, [u"row 1: " + NO_TEXTO], []),
@@ -245,7 +365,22 @@ def test_sin_fichero_tasa_la_muestra():
 def test_la_tasa_se_acepta_con_o_sin_signo_de_porcentaje(tasa, mostrada):
     estado, salida, errores = ejecutar(MUESTRA, "--tasa=" + tasa)
     assert (estado, errores) == (0, u"")
-    assert salida.count(u"net present value at %s " % mostrada) == 5
+    assert salida.count(u"\n  net present value at %s " % mostrada) == 5
+
+
+@pytest.mark.parametrize("argv, nota", [
+    (["--tasa", "0.04"], u"note: --tasa 0.04 is 0.04 % a year; if you meant 4.00 %, give --tasa 4\n"),
+    (["--tasa=0.5"], u"note: --tasa 0.5 is 0.50 % a year; if you meant 50.00 %, give --tasa 50\n"),
+    (["--tasa", "0.04%"], u""),
+    (["--tasa", "1"], u""),
+    (["--tasa", "-0.5"], u""),
+    ([], u""),
+])
+def test_una_tasa_que_parece_una_fraccion_se_advierte_y_se_toma_como_se_da(argv, nota):
+    estado, salida, errores = ejecutar(*([MUESTRA] + argv))
+    assert (estado, errores) == (0, nota)
+    if nota:
+        assert u"\n  net present value at %s %% " % nota.split()[4] in salida
 
 
 @pytest.mark.parametrize("tasa", ["1e6", "nan", "inf", "-inf", "-100", "-150", "20000.5", "4x", "", "%", "5,5"])
@@ -260,7 +395,7 @@ def test_una_tasa_fuera_de_sus_limites_se_niega_con_ellos(tasa):
 @pytest.mark.parametrize("argv, mensaje", [
     (["--tasa"], u"argument --tasa: expected one argument"),
     (["--color=rojo"], u"unrecognized arguments: --color=rojo"),
-    ([MUESTRA, MUESTRA], u"unrecognized arguments: " + MUESTRA.decode("utf-8")),
+    ([MUESTRA, MUESTRA], u"unrecognized arguments: " + _t(MUESTRA)),
 ])
 def test_una_orden_mala_se_indica_en_una_linea(argv, mensaje):
     assert ejecutar(*argv) == (2, u"", mensaje + u" (see --help)\n")
@@ -298,7 +433,8 @@ def test_una_carpeta_de_graficos_inservible_se_indica_antes_del_primer_conjunto(
 
 @pytest.mark.parametrize("fallo, mensaje", [
     (RuntimeError("sin memoria"), u"tasacion.py: unexpected failure: RuntimeError: sin memoria"),
-    (ValueError(b"fall\xc3\xb3"), u"tasacion.py: unexpected failure: ValueError: fall\xf3"),
+    # A message in bytes, as Python 2 code raises them.
+    (ValueError(segun(b"fall\xc3\xb3", u"fall\xf3")), u"tasacion.py: unexpected failure: ValueError: fall\xf3"),
     (KeyboardInterrupt(), u"tasacion.py: interrupted"),
 ])
 def test_un_fallo_imprevisto_es_una_linea_y_el_estado_2(monkeypatch, fallo, mensaje):
@@ -345,31 +481,55 @@ def test_una_salida_cerrada_termina_sin_traza():
 MIAS = CABECERA + BUENO + OTRO
 
 
-@pytest.mark.skipif(DEPURACION, reason="the main job runs on the release environment; once is enough")
-@pytest.mark.skipif(SANITIZANDO, reason="the sanitizer run checks the module only")
+def _tarea_principal(argv, cwd):
+    """The main job's command, as a user runs it: (status, stdout as text,
+    the lines of stderr other than the set-up's and the build's, which say
+    what they do when they do anything)."""
+    p = subprocess.Popen(["bash", os.path.join(RAIZ, "scripts", "appraise.sh")] + argv, cwd=cwd,
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    salida, errores = p.communicate()
+    otras = [l for l in errores.decode("utf-8").splitlines() if not l.startswith((u"[setup]", u"[build]"))]
+    return p.returncode, salida.decode("utf-8"), otras
+
+
+TAREA = pytest.mark.skipif(DEPURACION or SANITIZANDO, reason="the main job runs on the release environments, once "
+                                                             "per suite; the sanitizer run checks the module only")
+
+
+@TAREA
 @pytest.mark.parametrize("argv, quedan, graficos", [
     ([], [c.nombre for c in tasacion.leer_medidas(MUESTRA)[0]], None),
     (["mias.csv", "--tasa", "4%", "--grafico", "graficos"], [u"Bueno", u"Otro"], "graficos"),
-    (["--grafico", "../fuera", "datos/mias.csv"], [u"Bueno", u"Otro"], "../fuera"),
+    (["--grafico", "../fuera", "datos/mias.csv", "--csv", "tabla.csv"], [u"Bueno", u"Otro"], "../fuera"),
 ])
 def test_la_tarea_principal_toma_el_fichero_propio_desde_la_carpeta_del_llamador(tmpdir, argv, quedan, graficos):
     # The main job's command from a folder of the caller's, with paths
-    # relative to it: the file read and the plots written are the caller's.
+    # relative to it: the file read and the files written are the caller's;
+    # on Python 3, the default, and on 2.7 the same output, to the character.
     llamador = tmpdir.join("llamador")
     for ruta in ("mias.csv", "datos/mias.csv"):
         llamador.join(ruta).write(MIAS, mode="wb", ensure=True)
-    p = subprocess.Popen(["bash", os.path.join(RAIZ, "scripts", "appraise.sh")] + argv, cwd=str(llamador),
-                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    salida, errores = p.communicate()
-    # The set-up and the build say what they do, when they do anything.
-    otras = [l for l in errores.decode("utf-8").splitlines() if not l.startswith((u"[setup]", u"[build]"))]
-    assert (p.returncode, otras) == (0, [])
-    salida = salida.decode("utf-8")
+    estado, salida, otras = _tarea_principal(argv, str(llamador))
+    assert (estado, otras) == (0, [])
     assert tasados(salida) == quedan
     if graficos:
         carpeta = llamador.join(graficos)
-        assert sorted(os.listdir(str(carpeta))) == ["01-bueno.png", "02-otro.png"]
+        assert sorted(os.listdir(str(carpeta))) == ["00-comparacion.png", "01-bueno.png", "02-otro.png"]
         assert u"  plot: %s" % os.path.join(graficos, "01-bueno.png") in salida
+    if "--csv" in argv:
+        assert llamador.join("tabla.csv").check(file=True)
+    assert _tarea_principal(["--python", "2.7"] + argv, str(llamador)) == (0, salida, [])
+
+
+@TAREA
+def test_la_ayuda_y_los_errores_de_la_tarea_principal_la_nombran(tmpdir):
+    estado, salida, otras = _tarea_principal(["--help"], str(tmpdir))
+    assert (estado, otras) == (0, [])
+    assert salida.startswith(u"usage: appraise.sh [-h] [--python VERSION] ")
+    assert u"--python VERSION" in salida and u"tasacion.py" not in salida
+    assert _tarea_principal(["--python", "3.9"], str(tmpdir)) == (2, u"", [
+        u"appraise.sh: argument --python: '3.9' is not 3 (the machine's own Python 3) or 2.7 (see --help)"])
+    assert _tarea_principal(["--color"], str(tmpdir)) == (2, u"", [u"unrecognized arguments: --color (see --help)"])
 
 
 # ---------------------------------------------------------------------------
@@ -460,6 +620,108 @@ def test_el_programa_tasa_la_muestra():
     assert salida.splitlines()[-1] == u"5 sets appraised, 0 problems reported"
 
 
+RANKING_MUESTRA = u"""\
+Ranking: highest net present value at 5.00 % first
+  #  set                                investment over life      life  NPV at 5.00 %                 TIR  worth it
+  1  Aislamiento de fachada y cubierta           21,100.00 \u20ac  40 years    18,973.71 \u20ac              9.46 %  yes
+  2  Caldera de condensaci\xf3n                      3,850.00 \u20ac  15 years     3,742.46 \u20ac             13.01 %  yes
+  3  Ventanas PVC                                 9,750.00 \u20ac  30 years     2,821.90 \u20ac              6.81 %  yes
+  4  Solar t\xe9rmica ACS                            7,200.00 \u20ac  20 years    -2,751.38 \u20ac              1.39 %  no
+  5  Ventanas triple vidrio y puerta             18,200.00 \u20ac  30 years   -11,112.36 \u20ac  none: never repays  no
+
+5 sets appraised, 0 problems reported
+"""
+
+
+def test_la_clasificacion_sigue_a_las_tablas_con_el_mayor_valor_primero():
+    estado, salida, errores = ejecutar(MUESTRA)
+    assert (estado, errores) == (0, u"")
+    assert salida.endswith(u"\n\n" + RANKING_MUESTRA)
+
+
+class _Valor(object):
+    def __init__(self, nombre, van):
+        self.nombre, self.van = nombre, van
+
+
+def test_la_clasificacion_deja_los_empates_en_el_orden_del_fichero_y_lo_que_no_es_un_numero_al_final():
+    valores = [_Valor(u"a", -5.0), _Valor(u"b", float("nan")), _Valor(u"c", 7.0), _Valor(u"d", -5.0),
+               _Valor(u"e", numpy.float64(7.0)), _Valor(u"f", float("inf")), _Valor(u"g", 0.0)]
+    assert [v.nombre for v in tasacion.clasificacion(valores)] == [u"f", u"c", u"e", u"g", u"a", u"d", u"b"]
+
+
+def _leer_csv(ruta):
+    """The rows of a --csv file as csv.DictReader gives them, as text."""
+    if PY3:
+        with io.open(ruta, encoding="utf-8", newline="") as f:
+            return list(csv.DictReader(f))
+    with open(ruta, "rb") as f:
+        return [dict((k.decode("utf-8"), v.decode("utf-8")) for k, v in fila.items()) for fila in csv.DictReader(f)]
+
+
+CON_COMILLAS = MIAS + u'"Caldera ""A"", s\xf3tano",,1200,15,15,160,2\nNunca,,5000,10,20,100,0\n'.encode("utf-8")
+
+
+@pytest.mark.parametrize("datos", [None, CON_COMILLAS], ids=["muestra", "nombres-con-comillas"])
+def test_el_csv_se_lee_de_vuelta_con_las_cifras_del_modulo(tmpdir, fichero, datos):
+    entrada = MUESTRA if datos is None else fichero(datos)
+    ruta = str(tmpdir.join("tasacion.csv"))
+    estado, salida, errores = ejecutar(entrada, "--csv", ruta, "--tasa", "4")
+    assert (estado, errores) == (0, u"")
+    conjuntos = tasacion.leer_medidas(entrada)[0]
+    assert u"\nCSV: %s, %d rows\n" % (_t(ruta), len(conjuntos)) in salida
+    with open(ruta, "rb") as f:
+        crudo = f.read()
+    # As a spreadsheet opens it: no byte-order mark, commas, points.
+    assert crudo.startswith(b"conjunto,inversionInicial,costesMantenimientoAnual,vidaUtil,")
+    filas = _leer_csv(ruta)
+    assert sorted(filas[0]) == sorted(tasacion.COLUMNAS_CSV)
+    tasaciones = [tasacion.Tasacion(c, 0.04) for c in conjuntos]
+    puestos = [tasaciones.index(t) for t in tasacion.clasificacion(tasaciones)]
+    assert [f[u"conjunto"] for f in filas] == [c.nombre for c in conjuntos]
+    for k, (fila, t) in enumerate(zip(filas, tasaciones)):
+        cifras = dict((n, float(fila[n])) for n in tasacion.COLUMNAS_CSV[1:7])
+        # The figures of the file are formulaVan's arguments, to the bit.
+        assert clave(rentabilidadMedidas.formulaVan(**cifras)) == clave(t.van)
+        assert clave(float(fila[u"van"])) == clave(float(t.van))
+        if t.tir is None:
+            assert (fila[u"tir"], fila[u"motivo"]) == (u"", t.motivo())
+        else:
+            assert (clave(float(fila[u"tir"])), fila[u"motivo"]) == (clave(float(t.tir)), u"")
+        assert int(fila[u"puesto"]) == puestos.index(k) + 1
+
+
+@pytest.mark.parametrize("csv_, motivo", [
+    (lambda t, entrada: entrada, u"is the file of measures itself"),
+    (lambda t, entrada: str(t), u"is a folder, not a file"),
+    (lambda t, entrada: str(t.join("no", "hay.csv")), u"cannot be written: No such file or directory"),
+    (lambda t, entrada: "", u"needs the name of a file"),
+])
+def test_un_csv_que_no_se_puede_escribir_se_indica_antes_del_primer_conjunto(tmpdir, fichero, csv_, motivo):
+    entrada = fichero(MIAS)
+    ruta = csv_(tmpdir, entrada)
+    assert ejecutar(entrada, "--csv", ruta) == (2, u"", u"--csv %s: %s\n" % (_t(ruta), motivo))
+    with open(entrada, "rb") as f:
+        assert f.read() == MIAS
+
+
+class _Terminal(io.BytesIO):
+    def isatty(self):
+        return True
+
+
+def test_el_progreso_se_ve_solo_en_un_terminal(tmpdir):
+    pytest.importorskip("matplotlib")
+    salida, terminal = io.BytesIO(), _Terminal()
+    assert tasacion.main([MUESTRA, "--grafico", str(tmpdir)], salida=salida, errores=terminal) == 0
+    progreso = terminal.getvalue().decode("utf-8")
+    nombres = [c.nombre for c in MUESTRAS]
+    assert progreso == u"".join(u"\r\x1b[Kplot %d of 5: %s\r\x1b[K" % (k, n) for k, n in enumerate(nombres, 1)) + \
+        u"\r\x1b[Kplot comparing the 5 sets\r\x1b[K"
+    # Not a terminal: no progress at all (and the same tables).
+    assert ejecutar(MUESTRA, "--grafico", str(tmpdir)) == (0, salida.getvalue().decode("utf-8"), u"")
+
+
 # ---------------------------------------------------------------------------
 # Plot
 
@@ -471,17 +733,28 @@ def _medidas_png(ruta):
     return struct.unpack(">II", cabeza[16:24])
 
 
-def test_el_grafico_se_escribe_por_conjunto(tmpdir):
+# A folder's name as the command line gives it: bytes in UTF-8 on 2.7.
+GRAFICOS = u"gr\xe1ficos \u20ac"
+GRAFICOS_NATIVO = GRAFICOS if PY3 else GRAFICOS.encode("utf-8")
+
+
+@pytest.mark.parametrize("nombre", ["graficos", GRAFICOS_NATIVO], ids=["ascii", "no-ascii"])
+def test_el_grafico_se_escribe_por_conjunto_y_el_que_los_compara(tmpdir, nombre):
     pytest.importorskip("matplotlib")
-    carpeta = tmpdir.join("graficos")
-    estado, salida, errores = ejecutar(MUESTRA, "--grafico", str(carpeta))
+    carpeta = os.path.join(str(tmpdir), nombre)
+    estado, salida, errores = ejecutar(MUESTRA, "--grafico", carpeta)
     assert (estado, errores) == (0, u"")
     esperados = ["01-ventanas-pvc.png", "02-aislamiento-de-fachada-y-cubierta.png", "03-caldera-de-condensacion.png",
                  "04-solar-termica-acs.png", "05-ventanas-triple-vidrio-y-puerta.png"]
-    assert sorted(os.listdir(str(carpeta))) == esperados
-    for nombre in esperados:
-        assert u"  plot: %s" % carpeta.join(nombre) in salida
-        assert _medidas_png(str(carpeta.join(nombre))) == (800, 500)
+    assert sorted(os.listdir(carpeta)) == ["00-comparacion.png"] + esperados
+    for fichero in esperados:
+        assert u"  plot: %s" % _t(os.path.join(carpeta, fichero)) in salida
+        assert _medidas_png(os.path.join(carpeta, fichero)) == (800, 500)
+    assert u"\ncomparison plot: %s\n" % _t(os.path.join(carpeta, "00-comparacion.png")) in salida
+    assert _medidas_png(os.path.join(carpeta, "00-comparacion.png")) == (1100, 360)
+    # The tables are those of the run without plots, each followed by its plot.
+    sin = ejecutar(MUESTRA)[1].splitlines()
+    assert [l for l in salida.splitlines() if not l.startswith((u"  plot: ", u"comparison plot: "))] == sin
 
 
 def test_el_rango_del_grafico_contiene_la_tir_y_la_tasa():
@@ -561,7 +834,13 @@ def test_el_grafico_muestra_la_tir_el_veredicto_y_la_inversion_de_la_tabla(conju
         assert u"TIR %s" % tasacion._pct(t.tir) in textos
 
 
-def test_un_grafico_que_no_se_escribe_se_indica_y_los_demas_se_escriben(monkeypatch, tmpdir):
+@pytest.mark.parametrize("datos, donde, quedan", [
+    (None, u"set 'Aislamiento de fachada y cubierta' (rows 8-9)", 5),
+    # A set of one row is at "row 3", not at "rows 3-3".
+    (MIAS, u"set 'Otro' (row 3)", 2),
+])
+def test_un_grafico_que_no_se_escribe_se_indica_y_los_demas_se_escriben(monkeypatch, tmpdir, fichero, datos, donde,
+                                                                        quedan):
     pytest.importorskip("matplotlib")
     escribir = tasacion.grafico
 
@@ -571,13 +850,52 @@ def test_un_grafico_que_no_se_escribe_se_indica_y_los_demas_se_escriben(monkeypa
         return escribir(t, carpeta, k)
 
     monkeypatch.setattr(tasacion, "grafico", grafico)
-    estado, salida, errores = ejecutar(MUESTRA, "--grafico", str(tmpdir))
+    carpeta = tmpdir.join("graficos")
+    estado, salida, errores = ejecutar(MUESTRA if datos is None else fichero(datos), "--grafico", str(carpeta))
     assert estado == 1
-    assert errores == (u"set 'Aislamiento de fachada y cubierta' (rows 8-9): the plot cannot be written: "
-                       u"IOError: [Errno 28] No space left on device\n")
-    assert tasados(salida) == [c.nombre for c in MUESTRAS]
-    assert len(tmpdir.listdir()) == 4
-    assert salida.splitlines()[-1] == u"5 sets appraised, 1 problem reported"
+    assert errores == u"%s: the plot cannot be written: %s: [Errno 28] No space left on device\n" % (
+        donde, segun(u"IOError", u"OSError"))
+    assert len(tasados(salida)) == quedan
+    # The others, and the one that compares them all.
+    assert len(carpeta.listdir()) == quedan
+    assert salida.splitlines()[-1] == u"%d sets appraised, 1 problem reported" % quedan
+
+
+def _conjuntos(n):
+    """n sets of one to three measures, from paying back at once to never."""
+    conjuntos = []
+    for k in range(n):
+        c = _conjunto([1000.0 + 700.0 * k, 300.0][:1 + k % 2], [10.0, 0.0][:1 + k % 2], [20.0, 10.0][:1 + k % 2],
+                      ahorro=40.0 + 90.0 * (3 * k % 7), incremento=0.01 * (k % 4))
+        c.nombre = u"Conjunto %d con un nombre largo de los que dan las hojas de c\xe1lculo" % (k + 1)
+        conjuntos.append(c)
+    return conjuntos
+
+
+@pytest.mark.parametrize("n", [2, 30, 45])
+def test_el_grafico_que_compara_los_conjuntos_se_lee_con_pocos_y_con_muchos(tmpdir, n):
+    pytest.importorskip("matplotlib")
+    from matplotlib.text import Text
+    ordenadas = tasacion.clasificacion([tasacion.Tasacion(c, 0.05) for c in _conjuntos(n)])
+    mostradas = ordenadas[:tasacion.COMPARADOS_MAX]
+    ruta = tasacion.grafico_comparacion(ordenadas, 0.05, str(tmpdir))
+    # A row of about a third of an inch per set shown.
+    assert _medidas_png(ruta) == (1100, int(round(100 * (1.9 + 0.34 * len(mostradas)))))
+    figura = tasacion.figura_comparacion(ordenadas, 0.05)
+    ejesVan, ejesTir = figura.axes
+    nombres = [x.get_text() for x in ejesVan.get_yticklabels()]
+    assert nombres == [u"%d. %s" % (k, tasacion._corto(t.conjunto.nombre)) for k, t in enumerate(mostradas, 1)]
+    assert all(len(x) <= 42 for x in nombres)
+    textos = [x.get_text() for x in figura.findobj(Text)]
+    for t in mostradas:
+        assert tasacion._eur(t.van) in textos
+        assert (tasacion._pct(t.tir) if t.tir is not None else t.motivoCorto().replace(u"none", u"no TIR")) in \
+            u" ".join(textos)
+    if n > tasacion.COMPARADOS_MAX:
+        assert u"The 40 highest of %d sets by net present value at 5.00 %% (all of them in the ranking)" % n in textos
+    else:
+        assert u"%d sets by net present value at 5.00 %%, highest first" % n in textos
+    assert any(t.tir is None for t in mostradas) and any(t.van > 0 for t in mostradas)
 
 
 def test_sin_matplotlib_el_grafico_se_niega(monkeypatch, tmpdir):
@@ -599,14 +917,19 @@ def test_el_paquete_instalado_declara_numpy_como_requisito():
     # The distribution is the one in the environment's site-packages, where
     # pip installed it: a build in the checkout leaves another one in the
     # current folder, and the sanitizer run imports a build of its own.
-    import pkg_resources
-    import sysconfig
     carpeta = sysconfig.get_paths()["purelib"]
-    [distribucion] = [d for d in pkg_resources.find_distributions(carpeta)
-                      if d.project_name == "rentabilidadMedidas"]
-    [requisito] = distribucion.requires()
-    assert str(requisito) == "numpy>=1.16"
-    assert numpy.__version__ in requisito
+    if PY3:
+        import importlib.metadata
+        [distribucion] = [d for d in importlib.metadata.distributions(path=[carpeta])
+                          if d.metadata["Name"].lower() == "rentabilidadmedidas"]
+        assert distribucion.requires == ["numpy>=1.16"]
+    else:
+        import pkg_resources
+        [distribucion] = [d for d in pkg_resources.find_distributions(carpeta)
+                          if d.project_name == "rentabilidadMedidas"]
+        [requisito] = distribucion.requires()
+        assert str(requisito) == "numpy>=1.16"
+        assert numpy.__version__ in requisito
 
 
 @pytest.mark.skipif(DEPURACION, reason="built once, on the release interpreter")
@@ -614,15 +937,18 @@ def test_el_paquete_instalado_declara_numpy_como_requisito():
 def test_la_rueda_se_importa_dentro_del_arbol_del_anfitrion(tmpdir):
     # The wheel command of the README, then its library placed in the host's
     # package tree and imported from there in a new interpreter.
+    # Without build isolation, as scripts/build.sh builds: the environment's
+    # own setuptools, with nothing fetched.
     subprocess.check_call([sys.executable, "-m", "pip", "wheel", "-q", "--no-deps", "--disable-pip-version-check",
-                           "--no-python-version-warning", "-w", str(tmpdir.join("dist")), RAIZ])
+                           "--no-python-version-warning", "--no-build-isolation", "-w", str(tmpdir.join("dist")),
+                           RAIZ])
     (rueda,) = tmpdir.join("dist").listdir()
     with zipfile.ZipFile(str(rueda)) as z:
         (metadatos,) = [n for n in z.namelist() if n.endswith(".dist-info/METADATA")]
-        assert [l for l in z.read(metadatos).splitlines() if l.startswith(b"Requires-Dist:")] == [
-            b"Requires-Dist: numpy (>=1.16)"]
+        assert [re.sub(b"[ ()]", b"", l) for l in z.read(metadatos).splitlines()
+                if l.startswith(b"Requires-Dist:")] == [b"Requires-Dist:numpy>=1.16"]
         (biblioteca,) = [n for n in z.namelist() if n.endswith(".so")]
-        assert biblioteca == "rentabilidadMedidas.so"
+        assert biblioteca == "rentabilidadMedidas" + (sysconfig.get_config_var("EXT_SUFFIX") or ".so")
         paquete = tmpdir.join("arbol", "pyx", "Trama", "librerias", "interfazVum_v23415")
         paquete.ensure(dir=True)
         paquete.join(biblioteca).write(z.read(biblioteca), mode="wb")
