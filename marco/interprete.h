@@ -1,7 +1,8 @@
 // The one place where the interpreters the module builds for differ: int and
 // string objects, classic division, the int conversions, the builtins
 // module, the import level, the recursion messages, the traceback entry's
-// code object and frame, and the module's init entry.  Everything else
+// code object and frame, the module's init entry, and the text signature of
+// the functions' docstrings.  Everything else
 // reads the same on every interpreter.
 #pragma once
 
@@ -186,6 +187,39 @@ inline PyObject* inicioHecho(PyObject* modulo) {
 }
 inline PyObject* inicioFallido() { return nullptr; }
 
+// --- docstrings: the text signature ---------------------------------------
+
+/// Signs the docstring of a public function's method record: puts its text
+/// signature ahead of `propio`, the record's own docstring, as Python 3's
+/// own builtins carry theirs ("formulaVan(inversionInicial=0.0, ...)",
+/// "\n--\n\n", then the docstring).  The function object's __doc__ takes
+/// the signature off again, so that it reads as `propio` alone, and gives it
+/// as __text_signature__, from which help() and inspect.signature() show the
+/// parameters.  `ps`: the `n` parameters in binding order, each with the
+/// slots of its name and its default (written as its repr).  The signed text
+/// is kept in `*guarda`, replacing the one of an earlier initialisation,
+/// while the record points into it.  `falla` is the test build's count of
+/// creations.  False with the error set on failure, the record unchanged.
+template <class Parametro>
+inline bool firmarDocumento(PyMethodDef* def, const char* propio, const char* nombre,
+                            const Parametro* ps, Py_ssize_t n, PyObject** guarda, bool (*falla)()) {
+    if (falla()) return false;
+    PyObject* texto = PyUnicode_FromFormat("%s(", nombre);
+    for (Py_ssize_t k = 0; k < n && texto; ++k) {
+        PyUnicode_AppendAndDel(
+            &texto, PyUnicode_FromFormat(k ? ", %U=%R" : "%U=%R", *ps[k].nombre, *ps[k].defecto));
+    }
+    if (texto) PyUnicode_AppendAndDel(&texto, PyUnicode_FromFormat(")\n--\n\n%s", propio));
+    const char* utf8 = texto ? PyUnicode_AsUTF8(texto) : nullptr;
+    if (!utf8) {
+        Py_XDECREF(texto);
+        return false;
+    }
+    def->ml_doc = utf8;
+    Py_XSETREF(*guarda, texto);
+    return true;
+}
+
 /// The stack level of a warning issued from the module's initialisation
 /// that names the importing statement: the frames of the import system
 /// that run the initialisation are passed over.
@@ -335,6 +369,15 @@ inline int nivelDeAvisoDelImport() { return 1; }
     extern "C" __attribute__((visibility("default"))) void initrentabilidadMedidas(void)
 inline void inicioHecho(PyObject*) {}
 inline void inicioFallido() {}
+
+// --- docstrings: the text signature ---------------------------------------
+
+/// Python 2 reads no text signature: the record keeps its own docstring.
+template <class Parametro>
+inline bool firmarDocumento(PyMethodDef*, const char*, const char*, const Parametro*, Py_ssize_t,
+                            PyObject**, bool (*)()) {
+    return true;
+}
 
 #endif
 

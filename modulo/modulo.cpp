@@ -175,6 +175,17 @@ const struct {
     {&Tir::firma, &Tir::definicion, kListasTir, 3},
 };
 
+/// The docstrings of the public functions, in the order of kPublicas: each
+/// record's own, as the first initialisation found it, and the signed text
+/// that the record points into where the interpreter reads a text signature
+/// (crear::documentoFirmado); a later initialisation signs the record's own
+/// again.
+struct Documento {
+    const char* propio;
+    PyObject* firmado;
+};
+Documento documentos[sizeof kPublicas / sizeof kPublicas[0]];
+
 /// Binds a function object for `def` under `nombre` in the module.
 bool enlazarFuncion(PyMethodDef* def, PyObject* nombre) {
     Ref f = Ref::steal(crear::funcion(def, estado.nombre.moduloCualificado));
@@ -232,9 +243,16 @@ RM_ENTRADA_DE_INICIO {
         estado.numpy = numpy.release();
     }
 
-    for (const auto& f : kPublicas) {
+    for (std::size_t j = 0; j < sizeof kPublicas / sizeof kPublicas[0]; ++j) {
+        const auto& f = kPublicas[j];
         for (int k = 0; k < f.nListas; ++k) {
             if (!(*f.listas[k].slot = crear::lista())) FALLA(f.listas[k].linea);
+        }
+        Documento& d = documentos[j];
+        if (!d.propio) d.propio = f.definicion->ml_doc;
+        if (!crear::documentoFirmado(f.definicion, d.propio, f.firma->nombre, f.firma->parametros,
+                                     f.firma->cuantos, &d.firmado)) {
+            FALLA(f.firma->lineaDefinicion);
         }
         if (!enlazarFuncion(f.definicion, *f.firma->global)) FALLA(f.firma->lineaDefinicion);
     }

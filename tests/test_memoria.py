@@ -24,7 +24,7 @@ import numpy
 import pytest
 
 import variantes
-from compat import exc_clear
+from compat import PY3, exc_clear
 from oraculo import ARCHIVO, DEPURACION, MODULO, clave
 
 INIT = "init " + MODULO
@@ -259,18 +259,24 @@ def test_cada_creacion_que_falla(funcion, extension):
 # ---------------------------------------------------------------------------
 # Module initialisation.  The creations of the import in their order, as
 # (count, line of the step's traceback entry), None before the module exists.
+# Python 3 signs each function's docstring with its text signature just
+# before it binds the function: one creation more at the function's line.
 
+FIRMA = 1 if PY3 else 0
 CREACIONES_INIT = [
     (2, None),  # the empty tuple and the empty byte string
     (24, 1),    # the name strings
     (9, 1),     # seven floats, two ints
     (1, 67),    # the pair (None, None)
     (3, 7),     # the from-list, the locals and the level -1 of the NumPy import
+    (FIRMA, 10),  # formulaVan's docstring with its text signature
     (1, 10),    # formulaVan
+    (FIRMA, 38),
     (1, 38),    # funcionTirAproximacion
     (1, 77),    # the default lists of tir, one per list parameter
     (1, 80),
     (1, 81),
+    (FIRMA, 77),
     (1, 77),    # tir
     (1, 1),     # __test__
 ]

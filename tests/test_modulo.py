@@ -265,6 +265,29 @@ def test_funciones_del_modulo(nombre, doc):
     assert type(f.__doc__) is str and f.__doc__ == doc
 
 
+@pytest.mark.parametrize("nombre", FUNCIONES)
+def test_la_firma_de_texto_da_los_parametros_y_deja_el_docstring(nombre):
+    """On Python 3, help() and inspect.signature() show each function's
+    parameters with their defaults, from the text signature ahead of the
+    docstring, which __doc__ leaves out (test_funciones_del_modulo); Python
+    2 reads none."""
+    f = getattr(rentabilidadMedidas, nombre)
+    if not PY3:
+        assert not hasattr(f, "__text_signature__")
+        return
+    import inspect
+    import pydoc
+    texto = "(%s)" % ", ".join("%s=%r" % p for p in zip(PARAMETROS[nombre], DEFECTOS[nombre]))
+    assert f.__text_signature__ == texto
+    parametros = list(inspect.signature(f).parameters.values())
+    assert [(p.name, p.kind) for p in parametros] == [(n, inspect.Parameter.POSITIONAL_OR_KEYWORD)
+                                                      for n in PARAMETROS[nombre]]
+    assert [(type(p.default), p.default) for p in parametros] == [(type(d), d) for d in DEFECTOS[nombre]]
+    ayuda = pydoc.render_doc(f, renderer=pydoc.plaintext)
+    assert "\n%s%s\n" % (nombre, texto) in ayuda
+    assert f.__doc__.strip().splitlines()[0] in ayuda
+
+
 def test_range_reasignado_tras_importar_no_cambia_nada():
     """formulaVan calls the range cached at import, whatever the builtins and
     the module's globals bind to that name later."""
