@@ -38,6 +38,7 @@ import sys
 import tempfile
 import textwrap
 import unicodedata
+import warnings
 
 import rentabilidadMedidas
 
@@ -662,21 +663,15 @@ class Tasacion(object):
     def textoTir(self):
         return SIN_TIR if self.tir is None else _pct(self.tir)
 
-    def motivo(self):
-        """Why there is no TIR, in words; None when there is one."""
+    def motivo(self, corto=False):
+        """Why there is no TIR, in words (in a few for ``corto``); None when
+        there is one."""
         if self.tir is not None:
             return None
         if self.vanCero <= 0:
-            return u"the net present value is not positive even at 0 %: the savings never repay the investment"
-        return u"the net present value stays positive at every rate searched"
-
-    def motivoCorto(self):
-        """Why there is no TIR, in a few words; None when there is one."""
-        if self.tir is not None:
-            return None
-        if self.vanCero <= 0:
-            return u"none: never repays"
-        return u"none: over 20 000 %"
+            return u"none: never repays" if corto else \
+                u"the net present value is not positive even at 0 %: the savings never repay the investment"
+        return u"none: over 20 000 %" if corto else u"the net present value stays positive at every rate searched"
 
     def compensa(self):
         """Whether it is worth it at the rate: a positive net present value."""
@@ -685,6 +680,26 @@ class Tasacion(object):
         if self.van < 0:
             return u"no"
         return u"breaks even" if self.van == 0 else u"no verdict"
+
+
+class Desbordada(Exception):
+    """An appraisal whose figures are beyond what doubles hold."""
+
+
+def tasar(conjunto, tasa):
+    """The appraisal of a set at a rate.  Figures so large that the
+    arithmetic in doubles overflows give a net present value or a TIR that
+    is not a finite number, and NumPy's warnings of it: they are one
+    Desbordada instead, which says which."""
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", RuntimeWarning)
+        t = Tasacion(conjunto, tasa)
+    for nombre, valor in ((u"net present value", t.van), (u"net present value at 0 %", t.vanCero),
+                          (u"TIR", t.tir)):
+        if valor is not None and (math.isinf(valor) or math.isnan(valor)):
+            raise Desbordada(u"its figures are too large for the arithmetic in doubles: the %s is %s"
+                             % (nombre, _g(valor)))
+    return t
 
 
 def clasificacion(tasaciones):
@@ -742,7 +757,7 @@ def texto_clasificacion(ordenadas, tasa):
     worth it at the rate."""
     cabeza = (u"#", u"set", u"investment over life", u"life", u"NPV at %s" % _pct(tasa), u"TIR", u"worth it")
     filas = [(u"%d" % k, t.conjunto.nombre, _eur(t.inversionTotal), _anios(t.vida), _eur(t.van),
-              t.motivoCorto() or _pct(t.tir), t.compensa()) for k, t in enumerate(ordenadas, 1)]
+              t.motivo(corto=True) or _pct(t.tir), t.compensa()) for k, t in enumerate(ordenadas, 1)]
     anchos = [max(len(f[i]) for f in [cabeza] + filas) for i in range(len(cabeza))]
     # The place and the figures to the right, the name and the verdict to the left.
     derecha = (True, False, True, True, True, True, False)
@@ -984,7 +999,7 @@ def figura_comparacion(ordenadas, tasa):
                  [min(x, alto) for x in tires if x is not None], height=0.62, color=AZUL)
     for y, x, t in zip(posiciones, tires, mostradas):
         if x is None:
-            ejesTir.text(0.01 * alto, y, t.motivoCorto().replace(u"none: ", u"no TIR: "), ha="left",
+            ejesTir.text(0.01 * alto, y, t.motivo(corto=True).replace(u"none: ", u"no TIR: "), ha="left",
                          color=GRIS, style="italic", **etiqueta)
         else:
             ejesTir.text(min(x, alto) + 0.015 * alto, y, _pct(t.tir) + (u" ▸" if x > alto else u""),
@@ -1264,7 +1279,11 @@ def _tasar(argv, salida, errores):
     for k, conjunto in enumerate(conjuntos, 1):
         donde = u"set '%s' (%s)" % (conjunto.nombre, conjunto.textoFilas())
         try:
-            tasacion = Tasacion(conjunto, tasa)
+            tasacion = tasar(conjunto, tasa)
+        except Desbordada as e:
+            avisa(u"%s: cannot be appraised: %s" % (donde, _mensaje(e)))
+            problemas += 1
+            continue
         except Exception as e:  # noqa: BLE001 - one set's failure must not stop the others
             avisa(u"%s: cannot be appraised: %s: %s" % (donde, type(e).__name__, _mensaje(e)))
             problemas += 1

@@ -586,6 +586,19 @@ def test_los_totales_son_los_que_condensa_tir(conjunto, monkeypatch):
     assert mostrados == _condensacion(referencia, monkeypatch, conjunto)
 
 
+@pytest.mark.parametrize("fila, valor", [
+    (b"Enorme,,1000,1e308,30,1e308,0\n", u"nan"),
+    (b"Enorme,,1000,0,30,1e308,0\n", u"inf"),
+])
+def test_un_conjunto_que_desborda_los_dobles_se_indica_en_una_linea(fichero, fila, valor):
+    ruta = fichero(CABECERA + BUENO + fila + OTRO)
+    estado, salida, errores = ejecutar(ruta)
+    assert estado == 1
+    assert errores == (u"set 'Enorme' (row 3): cannot be appraised: its figures are too large for the arithmetic "
+                       u"in doubles: the net present value is %s\n" % valor)
+    assert tasados(salida) == [u"Bueno", u"Otro"]
+
+
 def test_la_tasacion_de_la_muestra():
     conjuntos, _ = tasacion.leer_medidas(MUESTRA)
     sin_tir = 0
@@ -623,11 +636,11 @@ def test_el_programa_tasa_la_muestra():
 RANKING_MUESTRA = u"""\
 Ranking: highest net present value at 5.00 % first
   #  set                                investment over life      life  NPV at 5.00 %                 TIR  worth it
-  1  Aislamiento de fachada y cubierta           21,100.00 \u20ac  40 years    18,973.71 \u20ac              9.46 %  yes
-  2  Caldera de condensaci\xf3n                      3,850.00 \u20ac  15 years     3,742.46 \u20ac             13.01 %  yes
-  3  Ventanas PVC                                 9,750.00 \u20ac  30 years     2,821.90 \u20ac              6.81 %  yes
-  4  Solar t\xe9rmica ACS                            7,200.00 \u20ac  20 years    -2,751.38 \u20ac              1.39 %  no
-  5  Ventanas triple vidrio y puerta             18,200.00 \u20ac  30 years   -11,112.36 \u20ac  none: never repays  no
+  1  Aislamiento de fachada y cubierta           21,100.00 €  40 years    18,973.71 €              9.46 %  yes
+  2  Caldera de condensación                      3,850.00 €  15 years     3,742.46 €             13.01 %  yes
+  3  Ventanas PVC                                 9,750.00 €  30 years     2,821.90 €              6.81 %  yes
+  4  Solar térmica ACS                            7,200.00 €  20 years    -2,751.38 €              1.39 %  no
+  5  Ventanas triple vidrio y puerta             18,200.00 €  30 years   -11,112.36 €  none: never repays  no
 
 5 sets appraised, 0 problems reported
 """
@@ -889,8 +902,8 @@ def test_el_grafico_que_compara_los_conjuntos_se_lee_con_pocos_y_con_muchos(tmpd
     textos = [x.get_text() for x in figura.findobj(Text)]
     for t in mostradas:
         assert tasacion._eur(t.van) in textos
-        assert (tasacion._pct(t.tir) if t.tir is not None else t.motivoCorto().replace(u"none", u"no TIR")) in \
-            u" ".join(textos)
+        tir = tasacion._pct(t.tir) if t.tir is not None else t.motivo(corto=True).replace(u"none", u"no TIR")
+        assert tir in u" ".join(textos)
     if n > tasacion.COMPARADOS_MAX:
         assert u"The 40 highest of %d sets by net present value at 5.00 %% (all of them in the ranking)" % n in textos
     else:
