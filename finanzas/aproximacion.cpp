@@ -122,13 +122,9 @@ int pasadaEnDobles(const VanEnTasas& f, const TasaEnDobles& a, double fin, doubl
     return 0;
 }
 
-PyMethodDef Aproximacion::definicion = {
-    "funcionTirAproximacion",
-    entradaConClaves<Aproximacion>(),
-    METH_VARARGS | METH_KEYWORDS,
+PyMethodDef Aproximacion::definicion = registroDeMetodo<Aproximacion>(
     "\n"
     "    funcionTirAproximacion\n"
     "    Devuelve el tir que da el van+ y el van- m\xc3\xa1s cerca de cero, con el step que le "
     "hemos pasado.\n"
-    "    ",
-};
+    "    ");

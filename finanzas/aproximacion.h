@@ -10,6 +10,10 @@
 #include "marco/numeros.h"
 
 struct Aproximacion {
+    /// Its name: of its method record, in binding messages, of its module
+    /// global and, after the module's, of its traceback entries.
+    static constexpr NombrePublico kNombre{"funcionTirAproximacion"};
+
     /// The parameters, in binding order.
     enum Parametro {
         kInversionInicial,
@@ -34,28 +38,24 @@ struct Aproximacion {
     static constexpr int kLineaSinCambio = 67;   // (None, None), also when made at import
 
     static constexpr ParametroFirma kParametrosFirma[kParametros] = {
-        {kInversionInicial, &estado.nombre.inversionInicial, &estado.cero},
-        {kAhorroEconomicoAnual, &estado.nombre.ahorroEconomicoAnual, &estado.cero},
-        {kTasaIncrementoPrecioEnergia, &estado.nombre.tasaIncrementoPrecioEnergia, &estado.cero},
-        {kCostesMantenimientoAnual, &estado.nombre.costesMantenimientoAnual, &estado.cero},
-        {kVidaUtil, &estado.nombre.vidaUtil, &estado.cero},
-        {kTasaInicial, &estado.nombre.tasaInicial, &estado.cero},
-        {kTasaFinal, &estado.nombre.tasaFinal, &estado.uno},
-        {kStep, &estado.nombre.step, &estado.decima},
+        {kInversionInicial, "inversionInicial", porDefecto(estado.cero)},
+        {kAhorroEconomicoAnual, "ahorroEconomicoAnual", porDefecto(estado.cero)},
+        {kTasaIncrementoPrecioEnergia, "tasaIncrementoPrecioEnergia", porDefecto(estado.cero)},
+        {kCostesMantenimientoAnual, "costesMantenimientoAnual", porDefecto(estado.cero)},
+        {kVidaUtil, "vidaUtil", porDefecto(estado.cero)},
+        {kTasaInicial, "tasaInicial", porDefecto(estado.cero)},
+        {kTasaFinal, "tasaFinal", porDefecto(estado.uno)},
+        {kStep, "step", porDefecto(estado.decima)},
     };
-    static_assert(enOrden(kParametrosFirma), "parameters out of binding order");
+    static_assert(tablaCompleta(kParametrosFirma),
+                  "a parameter row missing, out of order or unnamed");
 
-    /// Its method record, with the docstring.
+    /// Its method record (the docstring is in its source file), and the
+    /// objects of its texts and defaults, which the initialisation makes.
     static PyMethodDef definicion;
-    static constexpr Firma firma = {
-        "funcionTirAproximacion",
-        MODULO_CUALIFICADO ".funcionTirAproximacion",
-        &estado.nombre.funcionTirAproximacion,
-        kLineaDefinicion,
-        kParametrosFirma,
-        kParametros,
-        &definicion,
-    };
+    static inline Enlace<kParametros> enlace{};
+    static constexpr Firma firma =
+        hacerFirma(kNombre, kLineaDefinicion, kParametrosFirma, definicion, enlace);
 
     /// The body, on bound arguments: a new reference, or null with the
     /// exception set and this function's traceback entry added.

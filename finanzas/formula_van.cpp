@@ -296,10 +296,7 @@ error:
     return donde.fallo(firma);
 }
 
-PyMethodDef FormulaVan::definicion = {
-    "formulaVan",
-    entradaConClaves<FormulaVan>(),
-    METH_VARARGS | METH_KEYWORDS,
+PyMethodDef FormulaVan::definicion = registroDeMetodo<FormulaVan>(
     "\n"
     "    Metodo: formulaVan\n"
     "\n"
@@ -313,5 +310,4 @@ PyMethodDef FormulaVan::definicion = {
     "        vidaUtil: vida util estimada\n"
     "    Escribimos esta en lugar de poner la de Vum para no calcular todas las veces la vida "
     "m\xc3\xa1s longeva, etc...\n"
-    "    ",
-};
+    "    ");

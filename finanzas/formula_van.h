@@ -8,6 +8,10 @@
 #include "marco/numeros.h"
 
 struct FormulaVan {
+    /// Its name: of its method record, in binding messages, of its module
+    /// global and, after the module's, of its traceback entries.
+    static constexpr NombrePublico kNombre{"formulaVan"};
+
     /// The parameters, in binding order.
     enum Parametro {
         kInversionInicial,
@@ -27,26 +31,22 @@ struct FormulaVan {
     static constexpr int kLineaValor = 34;       // the value
 
     static constexpr ParametroFirma kParametrosFirma[kParametros] = {
-        {kInversionInicial, &estado.nombre.inversionInicial, &estado.cero},
-        {kAhorroEconomicoAnual, &estado.nombre.ahorroEconomicoAnual, &estado.cero},
-        {kTasaIncrementoPrecioEnergia, &estado.nombre.tasaIncrementoPrecioEnergia, &estado.cero},
-        {kCostesMantenimientoAnual, &estado.nombre.costesMantenimientoAnual, &estado.cero},
-        {kTasaRetornoInversion, &estado.nombre.tasaRetornoInversion, &estado.cero},
-        {kVidaUtil, &estado.nombre.vidaUtil, &estado.cero},
+        {kInversionInicial, "inversionInicial", porDefecto(estado.cero)},
+        {kAhorroEconomicoAnual, "ahorroEconomicoAnual", porDefecto(estado.cero)},
+        {kTasaIncrementoPrecioEnergia, "tasaIncrementoPrecioEnergia", porDefecto(estado.cero)},
+        {kCostesMantenimientoAnual, "costesMantenimientoAnual", porDefecto(estado.cero)},
+        {kTasaRetornoInversion, "tasaRetornoInversion", porDefecto(estado.cero)},
+        {kVidaUtil, "vidaUtil", porDefecto(estado.cero)},
     };
-    static_assert(enOrden(kParametrosFirma), "parameters out of binding order");
+    static_assert(tablaCompleta(kParametrosFirma),
+                  "a parameter row missing, out of order or unnamed");
 
-    /// Its method record, with the docstring.
+    /// Its method record (the docstring is in its source file), and the
+    /// objects of its texts and defaults, which the initialisation makes.
     static PyMethodDef definicion;
-    static constexpr Firma firma = {
-        "formulaVan",
-        MODULO_CUALIFICADO ".formulaVan",
-        &estado.nombre.formulaVan,
-        kLineaDefinicion,
-        kParametrosFirma,
-        kParametros,
-        &definicion,
-    };
+    static inline Enlace<kParametros> enlace{};
+    static constexpr Firma firma =
+        hacerFirma(kNombre, kLineaDefinicion, kParametrosFirma, definicion, enlace);
 
     /// The body, on bound arguments: a new reference, or null with the
     /// exception set and this function's traceback entry added.

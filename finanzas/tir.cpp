@@ -164,8 +164,8 @@ Estrechado estrecharEnDobles(const VanEnTasas& f, const TasaEnDobles& a, const T
 /// formulaVan, NumPy as imported and its own arange.
 bool globalesPropios() {
     PyObject* const g = entorno.globales;
-    PyObject* const busqueda = PyDict_GetItem(g, estado.nombre.funcionTirAproximacion);
-    PyObject* const valor = PyDict_GetItem(g, estado.nombre.formulaVan);
+    PyObject* const busqueda = PyDict_GetItem(g, *Aproximacion::firma.global);
+    PyObject* const valor = PyDict_GetItem(g, *FormulaVan::firma.global);
     PyObject* const numpy = PyDict_GetItem(g, estado.nombre.numpy);
     return busqueda && esPropia(busqueda, &Aproximacion::definicion) && valor &&
            esPropia(valor, &FormulaVan::definicion) && estado.arange && numpy == estado.numpy &&
@@ -190,7 +190,7 @@ bool pasadasEnDobles(const Totales& t, numeros::EnDobles& salida, int& linea) {
         const TasaEnDobles cero = {0.0, real, false, 0.0};
         TasaEnDobles a1{}, b1{}, a2{}, b2{}, a3{}, b3{};
         salida.clase = ninguna;
-        const int hay = pasadaEnDobles(f, cero, 200.0, 0.1, a1, b1);
+        const int hay = pasadaEnDobles(f, cero, Tir::kFinPasada1, Tir::kPasoPasada1, a1, b1);
         if (hay <= 0) {
             aplica = hay == 0;
             return 0.0;
@@ -199,11 +199,11 @@ bool pasadasEnDobles(const Totales& t, numeros::EnDobles& salida, int& linea) {
         // when the one made last found no bracket even when redone.
         const TasaEnDobles* previa = &b1;
         linea = Tir::kLineaPasada2;
-        Estrechado fin = estrecharEnDobles(f, a1, b1, 0.01, a2, b2);
+        Estrechado fin = estrecharEnDobles(f, a1, b1, Tir::kPasoPasada2, a2, b2);
         if (fin == Estrechado::horquilla) {
             previa = &b2;
             linea = Tir::kLineaPasada3;
-            fin = estrecharEnDobles(f, a2, b2, 0.001, a3, b3);
+            fin = estrecharEnDobles(f, a2, b2, Tir::kPasoPasada3, a3, b3);
         }
         if (fin == Estrechado::extremo) {
             salida.clase = previa->clase;
@@ -360,10 +360,7 @@ error:
     return donde.fallo(firma);
 }
 
-PyMethodDef Tir::definicion = {
-    "tir",
-    entradaConClaves<Tir>(),
-    METH_VARARGS | METH_KEYWORDS,
+PyMethodDef Tir::definicion = registroDeMetodo<Tir>(
     "\n"
     "    Devuelve el tir en tanto por uno\n"
     "    Funcion funcionTirAproximacion hace iteracion de calculo del van con los tir que le "
@@ -372,5 +369,4 @@ PyMethodDef Tir::definicion = {
     "    Se llama tres veces, uno para step de 1%, 0.1% y 0.01%\n"
     "    Una vez nos hemos acercado a un error del 0.0% se interpola entre el que da el van + y "
     "el van -\n"
-    "    ",
-};
+    "    ");

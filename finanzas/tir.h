@@ -7,6 +7,10 @@
 #include "marco/estado.h"
 
 struct Tir {
+    /// Its name: of its method record, in binding messages, of its module
+    /// global and, after the module's, of its traceback entries.
+    static constexpr NombrePublico kNombre{"tir"};
+
     /// The parameters, in binding order.
     enum Parametro {
         kArrayInversionInicial,
@@ -36,27 +40,34 @@ struct Tir {
     static constexpr int kLineaVanB = 138;        // formulaVan at the upper end
     static constexpr int kLineaInterpolacion = 145;
 
-    static constexpr ParametroFirma kParametrosFirma[kParametros] = {
-        {kArrayInversionInicial, &estado.nombre.arrayInversionInicial, &estado.listaInversion},
-        {kAhorroEconomicoAnual, &estado.nombre.ahorroEconomicoAnual, &estado.ceroAhorro},
-        {kTasaIncrementoPrecioEnergia, &estado.nombre.tasaIncrementoPrecioEnergia, &estado.cero},
-        {kArrayCostesMantenimientoAnual, &estado.nombre.arrayCostesMantenimientoAnual,
-         &estado.listaCostes},
-        {kArrayVidaUtil, &estado.nombre.arrayVidaUtil, &estado.listaVida},
-    };
-    static_assert(enOrden(kParametrosFirma), "parameters out of binding order");
+    /// The passes: the first walks the rates from 0.0 up to kFinPasada1 by
+    /// kPasoPasada1, the second and the third narrow the bracket by
+    /// kPasoPasada2 and kPasoPasada3.  The initialisation makes their
+    /// objects (marco/estado.h), and the passes in doubles read them.
+    static constexpr double kFinPasada1 = 200.0;
+    static constexpr double kPasoPasada1 = 0.1;
+    static constexpr double kPasoPasada2 = 0.01;
+    static constexpr double kPasoPasada3 = 0.001;
 
-    /// Its method record, with the docstring.
-    static PyMethodDef definicion;
-    static constexpr Firma firma = {
-        "tir",
-        MODULO_CUALIFICADO ".tir",
-        &estado.nombre.tir,
-        kLineaDefinicion,
-        kParametrosFirma,
-        kParametros,
-        &definicion,
+    /// Each sequence parameter's default is an empty list of its own, made
+    /// when the function is bound.
+    static constexpr ParametroFirma kParametrosFirma[kParametros] = {
+        {kArrayInversionInicial, "arrayInversionInicial", listaNueva(kLineaDefinicion)},
+        {kAhorroEconomicoAnual, "ahorroEconomicoAnual", porDefecto(estado.ceroAhorro)},
+        {kTasaIncrementoPrecioEnergia, "tasaIncrementoPrecioEnergia", porDefecto(estado.cero)},
+        {kArrayCostesMantenimientoAnual, "arrayCostesMantenimientoAnual",
+         listaNueva(kLineaListaCostes)},
+        {kArrayVidaUtil, "arrayVidaUtil", listaNueva(kLineaListaVida)},
     };
+    static_assert(tablaCompleta(kParametrosFirma),
+                  "a parameter row missing, out of order or unnamed");
+
+    /// Its method record (the docstring is in its source file), and the
+    /// objects of its texts and defaults, which the initialisation makes.
+    static PyMethodDef definicion;
+    static inline Enlace<kParametros> enlace{};
+    static constexpr Firma firma =
+        hacerFirma(kNombre, kLineaDefinicion, kParametrosFirma, definicion, enlace);
 
     /// The body, on bound arguments: a new reference, or null with the
     /// exception set and this function's traceback entry added.

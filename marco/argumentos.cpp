@@ -60,7 +60,7 @@ bool enlazarRestantes(const Firma& firma, PyObject* kwds, PyObject** slots,
     PyObject *clave = nullptr, *valor = nullptr;
     while (PyDict_Next(kwds, &pos, &clave, &valor)) {
         Py_ssize_t j = posicionales;
-        while (j < n && clave != *firma.parametros[j].nombre) ++j;
+        while (j < n && clave != firma.nombres[j]) ++j;
         if (j == n) {
             if (!interprete::esTextoNativo(clave) && !interprete::esOtroTexto(clave)) {
                 errorClaveNoTexto(firma);
@@ -71,7 +71,7 @@ bool enlazarRestantes(const Firma& firma, PyObject* kwds, PyObject** slots,
             Py_ssize_t encontrado = -1;
             for (Py_ssize_t k = 0; k < n && encontrado < 0; ++k) {
                 const Py_ssize_t indice = (k + posicionales) % n;  // later ones first
-                PyObject* nombre = *firma.parametros[indice].nombre;
+                PyObject* nombre = firma.nombres[indice];
                 const int igual = clave == nombre ? 1 : interprete::mismoTexto(clave, nombre);
                 if (igual < 0) return false;
                 if (igual) encontrado = indice;
@@ -95,7 +95,7 @@ bool enlazarRestantes(const Firma& firma, PyObject* kwds, PyObject** slots,
 
 bool enlazar(const Firma& firma, PyObject* args, PyObject* kwds, PyObject** slots) {
     const Py_ssize_t n = firma.cuantos;
-    for (Py_ssize_t k = 0; k < n; ++k) slots[k] = *firma.parametros[k].defecto;
+    for (Py_ssize_t k = 0; k < n; ++k) slots[k] = firma.defectos[k];
     const Py_ssize_t posicionales = PyTuple_GET_SIZE(args);
     if (posicionales > n) {
         errorPosicionales(firma, posicionales);
@@ -109,7 +109,7 @@ bool enlazar(const Firma& firma, PyObject* args, PyObject* kwds, PyObject** slot
     // is walked only when some keyword is left over after that.
     Py_ssize_t restantes = PyDict_Size(kwds);
     for (Py_ssize_t k = posicionales; k < n && restantes > 0; ++k) {
-        PyObject* valor = PyDict_GetItem(kwds, *firma.parametros[k].nombre);
+        PyObject* valor = PyDict_GetItem(kwds, firma.nombres[k]);
         if (valor) {
             slots[k] = valor;
             --restantes;

@@ -1,39 +1,117 @@
 // The contract of a public function as binding reads it, and argument
 // binding: the positional items first, then the keyword dictionary, with the
 // interpreter's messages for what does not bind.
+//
+// Each public function writes its contract once, in its header: its name,
+// and a table with one row per parameter (its position, its name's text and
+// its default).  The compiler checks the table whole (`tablaCompleta`); the
+// initialisation makes the objects of its texts and defaults into the
+// contract's `Enlace`, which binding and the module's own calls read.
 #pragma once
 
 #include <cstddef>
 
 #include "marco/python.h"
 
-/// One parameter of a public function: its position in binding order, its
-/// name and its default.  Both are objects of the module-wide state, made
-/// by the initialisation, so they are reached through their slots.
+/// The default of a parameter: one of the module's constants, reached
+/// through its slot of the module-wide state, or a new empty list that the
+/// initialisation makes for the function object (recording `lineaLista`
+/// when it cannot).
+struct Defecto {
+    PyObject* const* constante;  // null: a new empty list
+    int lineaLista;
+};
+constexpr Defecto porDefecto(PyObject* const& constante) { return {&constante, 0}; }
+constexpr Defecto listaNueva(int linea) { return {nullptr, linea}; }
+
+/// One parameter of a public function: its position in binding order, the
+/// text of its name and its default.
 struct ParametroFirma {
     int posicion;
-    PyObject* const* nombre;
-    PyObject* const* defecto;
+    const char* nombre;
+    Defecto defecto;
+};
+
+/// What the initialisation makes of a contract of `N` parameters: the
+/// interned name of its module global, and per parameter the interned name
+/// and the default object.  Filled once, then only read.
+template <std::size_t N>
+struct Enlace {
+    PyObject* global;
+    PyObject* nombres[N];
+    PyObject* defectos[N];
+};
+
+/// The module's name as its functions and traceback entries give it.
+#define MODULO_CUALIFICADO "pyx.Trama.librerias.interfazVum_v23415.rentabilidadMedidas"
+
+/// The name of a public function, made by the compiler from its one text:
+/// the module's name, a point and the function's own name, which is what
+/// its traceback entries give; the function's own name is the end of it.
+template <std::size_t N>
+struct NombrePublico {
+    char completo[sizeof MODULO_CUALIFICADO + N] = {};
+    constexpr explicit NombrePublico(const char (&propio)[N]) {
+        std::size_t k = 0;
+        for (; k + 1 < sizeof MODULO_CUALIFICADO; ++k) completo[k] = MODULO_CUALIFICADO[k];
+        completo[k++] = '.';
+        for (std::size_t j = 0; j < N; ++j) completo[k + j] = propio[j];
+    }
+    constexpr const char* propio() const { return completo + sizeof MODULO_CUALIFICADO; }
 };
 
 /// What binding, the failure exit and the module's own calls need to know of
 /// a public function.
 struct Firma {
-    const char* nombre;                // name in binding messages: "formulaVan"
+    const char* nombre;                // its own name: method record, messages, global
     const char* nombreTraza;           // function name of its traceback entries
-    PyObject* const* global;           // the name of the module global it is bound to
     int lineaDefinicion;               // line recorded for binding failures
     const ParametroFirma* parametros;  // in binding order
     Py_ssize_t cuantos;                // how many
-    const PyMethodDef* definicion;     // the method record of its function object
+    PyMethodDef* definicion;           // the method record of its function object
+    // The contract's Enlace: the objects of the texts and defaults above.
+    PyObject** global;
+    PyObject** nombres;
+    PyObject** defectos;
 };
 
-/// Whether a table of parameters lists the positions 0, 1, ... in order;
-/// each function's contract asserts it, so that the compiler checks it.
+/// The Firma of a contract: its name, its binding line and its table, with
+/// its method record and the storage that the initialisation fills, of the
+/// table's length.
+template <std::size_t L, std::size_t N>
+constexpr Firma hacerFirma(const NombrePublico<L>& nombre, int lineaDefinicion,
+                           const ParametroFirma (&tabla)[N], PyMethodDef& definicion,
+                           Enlace<N>& enlace) {
+    Firma firma{};
+    firma.nombre = nombre.propio();
+    firma.nombreTraza = nombre.completo;
+    firma.lineaDefinicion = lineaDefinicion;
+    firma.parametros = tabla;
+    firma.cuantos = N;
+    firma.definicion = &definicion;
+    firma.global = &enlace.global;
+    firma.nombres = enlace.nombres;
+    firma.defectos = enlace.defectos;
+    return firma;
+}
+
+/// Whether a table of parameters is whole: the positions 0, 1, ... in
+/// order (a row left out leaves an empty one at the end), each with a name
+/// of its own.  Each function's contract asserts it, so that the compiler
+/// checks it.
 template <std::size_t N>
-constexpr bool enOrden(const ParametroFirma (&tabla)[N]) {
+constexpr bool tablaCompleta(const ParametroFirma (&tabla)[N]) {
+    const auto iguales = [](const char* a, const char* b) {
+        for (; *a && *a == *b; ++a) ++b;
+        return *a == *b;
+    };
     for (std::size_t k = 0; k < N; ++k) {
-        if (tabla[k].posicion != static_cast<int>(k)) return false;
+        if (tabla[k].posicion != static_cast<int>(k) || !tabla[k].nombre || !*tabla[k].nombre) {
+            return false;
+        }
+        for (std::size_t j = 0; j < k; ++j) {
+            if (iguales(tabla[j].nombre, tabla[k].nombre)) return false;
+        }
     }
     return true;
 }
@@ -68,8 +146,12 @@ PyObject* entrada(PyObject* /*self*/, PyObject* args, PyObject* kwds) {
     return C::cuerpo(a);
 }
 
-/// `entrada<C>` in the type that a method record stores.
+/// The method record of the public function of contract `C`: its name,
+/// `entrada<C>`, the calling convention of a positional tuple with a keyword
+/// dictionary, and its docstring.
 template <class C>
-PyCFunction entradaConClaves() {
-    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&entrada<C>));
+PyMethodDef registroDeMetodo(const char* doc) {
+    return {C::firma.nombre,
+            reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&entrada<C>)),
+            METH_VARARGS | METH_KEYWORDS, doc};
 }

@@ -47,10 +47,10 @@ inline PyFrameObject* marco(PyCodeObject* code, PyObject* globales, int linea) {
 
 /// The docstring of a public function's method record, signed with its text
 /// signature where the interpreter reads one (interprete::firmarDocumento).
-template <class Parametro>
 inline bool documentoFirmado(PyMethodDef* def, const char* propio, const char* nombre,
-                             const Parametro* ps, Py_ssize_t n, PyObject** guarda) {
-    return interprete::firmarDocumento(def, propio, nombre, ps, n, guarda, &falla);
+                             PyObject* const* nombres, PyObject* const* defectos, Py_ssize_t n,
+                             PyObject** guarda) {
+    return interprete::firmarDocumento(def, propio, nombre, nombres, defectos, n, guarda, &falla);
 }
 
 /// A new tuple of the given items, each with a new reference.

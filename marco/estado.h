@@ -1,32 +1,20 @@
 // ModuleState: the module-wide objects that the calculations read, made once
 // by the module's initialisation and held, one reference each, until the
-// process ends.  After initialisation they are only read.
+// process ends.  After initialisation they are only read.  The names of the
+// public functions and of their parameters are their contracts' own
+// (`Enlace`, marco/argumentos.h).
 #pragma once
 
 #include "marco/python.h"
 
-/// The interned byte strings of the names the module uses: parameter and
-/// keyword names, module attributes, builtins and the attribute `arange`.
-/// Each is hashed once when created, so lookups with it never hash again.
+/// The names the module uses besides its contracts', as the interpreter's
+/// own interned strings (the type of its attribute names: a byte string on
+/// 2.7, a unicode string on 3): module attributes, builtins, the attribute
+/// `arange` and the module of every function object.  Each is hashed once
+/// when created, so lookups with it never hash again.
 struct Nombres {
-    // Parameters (keyword binding, and keywords of the module's own calls).
-    PyObject* inversionInicial;
-    PyObject* ahorroEconomicoAnual;
-    PyObject* tasaIncrementoPrecioEnergia;
-    PyObject* costesMantenimientoAnual;
-    PyObject* tasaRetornoInversion;
-    PyObject* vidaUtil;
-    PyObject* tasaInicial;
-    PyObject* tasaFinal;
-    PyObject* step;
-    PyObject* arrayInversionInicial;
-    PyObject* arrayCostesMantenimientoAnual;
-    PyObject* arrayVidaUtil;
     // Module attributes.
     PyObject* numpy;
-    PyObject* formulaVan;
-    PyObject* funcionTirAproximacion;
-    PyObject* tir;
     PyObject* test;
     // Builtins.
     PyObject* range;
@@ -68,13 +56,6 @@ struct ModuleState {
     // rates only while the global `numpy` and its `arange` are these.
     PyObject* numpy;
     PyObject* arange;
-    // Defaults of the sequence parameters of tir, one list each.
-    PyObject* listaInversion;
-    PyObject* listaCostes;
-    PyObject* listaVida;
 };
 
 extern ModuleState estado;
-
-/// The module's name as its functions and traceback entries give it.
-#define MODULO_CUALIFICADO "pyx.Trama.librerias.interfazVum_v23415.rentabilidadMedidas"

@@ -195,19 +195,19 @@ inline PyObject* inicioFallido() { return nullptr; }
 /// "\n--\n\n", then the docstring).  The function object's __doc__ takes
 /// the signature off again, so that it reads as `propio` alone, and gives it
 /// as __text_signature__, from which help() and inspect.signature() show the
-/// parameters.  `ps`: the `n` parameters in binding order, each with the
-/// slots of its name and its default (written as its repr).  The signed text
+/// parameters: the `n` names and defaults in binding order (each default
+/// written as its repr).  The signed text
 /// is kept in `*guarda`, replacing the one of an earlier initialisation,
 /// while the record points into it.  `falla` is the test build's count of
 /// creations.  False with the error set on failure, the record unchanged.
-template <class Parametro>
 inline bool firmarDocumento(PyMethodDef* def, const char* propio, const char* nombre,
-                            const Parametro* ps, Py_ssize_t n, PyObject** guarda, bool (*falla)()) {
+                            PyObject* const* nombres, PyObject* const* defectos, Py_ssize_t n,
+                            PyObject** guarda, bool (*falla)()) {
     if (falla()) return false;
     PyObject* texto = PyUnicode_FromFormat("%s(", nombre);
     for (Py_ssize_t k = 0; k < n && texto; ++k) {
         PyUnicode_AppendAndDel(
-            &texto, PyUnicode_FromFormat(k ? ", %U=%R" : "%U=%R", *ps[k].nombre, *ps[k].defecto));
+            &texto, PyUnicode_FromFormat(k ? ", %U=%R" : "%U=%R", nombres[k], defectos[k]));
     }
     if (texto) PyUnicode_AppendAndDel(&texto, PyUnicode_FromFormat(")\n--\n\n%s", propio));
     const char* utf8 = texto ? PyUnicode_AsUTF8(texto) : nullptr;
@@ -373,9 +373,8 @@ inline void inicioFallido() {}
 // --- docstrings: the text signature ---------------------------------------
 
 /// Python 2 reads no text signature: the record keeps its own docstring.
-template <class Parametro>
-inline bool firmarDocumento(PyMethodDef*, const char*, const char*, const Parametro*, Py_ssize_t,
-                            PyObject**, bool (*)()) {
+inline bool firmarDocumento(PyMethodDef*, const char*, const char*, PyObject* const*,
+                            PyObject* const*, Py_ssize_t, PyObject**, bool (*)()) {
     return true;
 }
 

@@ -34,28 +34,16 @@ const char kDoc[] =
     "\n"
     "@author: equipo de rentabilidadMedidas\n";
 
-/// The name strings of ModuleState, in the order of their creation; the
-/// table ends at the first entry with no slot.
+/// The public functions, bound in this order under their names.
+const Firma* const kPublicas[] = {&FormulaVan::firma, &Aproximacion::firma, &Tir::firma};
+
+/// The names of ModuleState; the table ends at the first entry with no
+/// slot.  The contracts' names are interned after them.
 const struct {
     PyObject** slot;
     const char* texto;
 } kNombres[] = {
-    {&estado.nombre.inversionInicial, "inversionInicial"},
-    {&estado.nombre.ahorroEconomicoAnual, "ahorroEconomicoAnual"},
-    {&estado.nombre.tasaIncrementoPrecioEnergia, "tasaIncrementoPrecioEnergia"},
-    {&estado.nombre.costesMantenimientoAnual, "costesMantenimientoAnual"},
-    {&estado.nombre.tasaRetornoInversion, "tasaRetornoInversion"},
-    {&estado.nombre.vidaUtil, "vidaUtil"},
-    {&estado.nombre.tasaInicial, "tasaInicial"},
-    {&estado.nombre.tasaFinal, "tasaFinal"},
-    {&estado.nombre.step, "step"},
-    {&estado.nombre.arrayInversionInicial, "arrayInversionInicial"},
-    {&estado.nombre.arrayCostesMantenimientoAnual, "arrayCostesMantenimientoAnual"},
-    {&estado.nombre.arrayVidaUtil, "arrayVidaUtil"},
     {&estado.nombre.numpy, "numpy"},
-    {&estado.nombre.formulaVan, "formulaVan"},
-    {&estado.nombre.funcionTirAproximacion, "funcionTirAproximacion"},
-    {&estado.nombre.tir, "tir"},
     {&estado.nombre.test, "__test__"},
     {&estado.nombre.range, "range"},
     {&estado.nombre.max, "max"},
@@ -65,6 +53,37 @@ const struct {
     {&estado.nombre.arange, "arange"},
     {&estado.nombre.moduloCualificado, MODULO_CUALIFICADO},
     {nullptr, nullptr},
+};
+
+/// The interned names made so far, so that a text that several contracts
+/// share (ahorroEconomicoAnual, vidaUtil, ...) is made and hashed once and
+/// its slots share the object, with a reference each.
+class Internados {
+  public:
+    /// Fills `slot` with the interned, hashed string of `texto`; false with
+    /// the error set when it cannot be made.
+    bool internar(PyObject** slot, const char* texto) {
+        for (int k = 0; k < n_; ++k) {
+            if (std::strcmp(hechos_[k].texto, texto) == 0) {
+                Py_INCREF(hechos_[k].objeto);
+                *slot = hechos_[k].objeto;
+                return true;
+            }
+        }
+        *slot = crear::internado(texto);
+        if (!*slot || PyObject_Hash(*slot) == -1) return false;
+        if (n_ < kCapacidad) hechos_[n_++] = {texto, *slot};
+        return true;
+    }
+
+  private:
+    static constexpr int kCapacidad = 64;
+    struct Hecho {
+        const char* texto;
+        PyObject* objeto;
+    };
+    Hecho hechos_[kCapacidad] = {};
+    int n_ = 0;
 };
 
 /// The major.minor that a version string begins with: its leading digits,
@@ -102,19 +121,30 @@ bool comprobarVersion() {
     return PyErr_WarnEx(nullptr, mensaje, interprete::nivelDeAvisoDelImport()) == 0;
 }
 
-/// The name strings, interned and hashed; then the numeric constants.
+/// The name strings, interned and hashed: ModuleState's, then each public
+/// function's own and its parameters'.  Then the numeric constants.
 bool crearConstantes() {
+    Internados internados;
     for (const auto* e = kNombres; e->slot; ++e) {
-        *e->slot = crear::internado(e->texto);
-        if (!*e->slot || PyObject_Hash(*e->slot) == -1) return false;
+        if (!internados.internar(e->slot, e->texto)) return false;
+    }
+    for (const Firma* f : kPublicas) {
+        if (!internados.internar(f->global, f->nombre)) return false;
+        for (Py_ssize_t k = 0; k < f->cuantos; ++k) {
+            if (!internados.internar(&f->nombres[k], f->parametros[k].nombre)) return false;
+        }
     }
     struct {
         PyObject** slot;
         double valor;
     } const reales[] = {
-        {&estado.cero, 0.0},       {&estado.uno, 1.0},        {&estado.ceroAhorro, 0.0},
-        {&estado.decima, 0.1},     {&estado.centesima, 0.01}, {&estado.doscientos, 200.0},
-        {&estado.milesima, 0.001},
+        {&estado.cero, 0.0},
+        {&estado.uno, 1.0},
+        {&estado.ceroAhorro, 0.0},
+        {&estado.decima, Tir::kPasoPasada1},  // also the default of step
+        {&estado.centesima, Tir::kPasoPasada2},
+        {&estado.doscientos, Tir::kFinPasada1},
+        {&estado.milesima, Tir::kPasoPasada3},
     };
     for (const auto& r : reales) {
         if (!(*r.slot = crear::real(r.valor))) return false;
@@ -150,30 +180,6 @@ void guardarArange(PyObject* numpy) {
     Py_INCREF(arange);
     estado.arange = arange;
 }
-
-/// A default list of a parameter, made just before its function is bound.
-struct ListaPorDefecto {
-    PyObject** slot;
-    int linea;
-};
-const ListaPorDefecto kListasTir[] = {
-    {&estado.listaInversion, Tir::kLineaDefinicion},
-    {&estado.listaCostes, Tir::kLineaListaCostes},
-    {&estado.listaVida, Tir::kLineaListaVida},
-};
-
-/// The public functions, bound in this order under their names, each after
-/// its default lists.
-const struct {
-    const Firma* firma;
-    PyMethodDef* definicion;
-    const ListaPorDefecto* listas;
-    int nListas;
-} kPublicas[] = {
-    {&FormulaVan::firma, &FormulaVan::definicion, nullptr, 0},
-    {&Aproximacion::firma, &Aproximacion::definicion, nullptr, 0},
-    {&Tir::firma, &Tir::definicion, kListasTir, 3},
-};
 
 /// The docstrings of the public functions, in the order of kPublicas: each
 /// record's own, as the first initialisation found it, and the signed text
@@ -243,18 +249,26 @@ RM_ENTRADA_DE_INICIO {
         estado.numpy = numpy.release();
     }
 
+    // Each function's defaults, a new list for each parameter that takes
+    // one (a constant is ModuleState's own object), its signed docstring,
+    // then its function object.
     for (std::size_t j = 0; j < sizeof kPublicas / sizeof kPublicas[0]; ++j) {
-        const auto& f = kPublicas[j];
-        for (int k = 0; k < f.nListas; ++k) {
-            if (!(*f.listas[k].slot = crear::lista())) FALLA(f.listas[k].linea);
+        const Firma* f = kPublicas[j];
+        for (Py_ssize_t k = 0; k < f->cuantos; ++k) {
+            const Defecto& d = f->parametros[k].defecto;
+            if (d.constante) {
+                f->defectos[k] = *d.constante;
+            } else if (!(f->defectos[k] = crear::lista())) {
+                FALLA(d.lineaLista);
+            }
         }
         Documento& d = documentos[j];
-        if (!d.propio) d.propio = f.definicion->ml_doc;
-        if (!crear::documentoFirmado(f.definicion, d.propio, f.firma->nombre, f.firma->parametros,
-                                     f.firma->cuantos, &d.firmado)) {
-            FALLA(f.firma->lineaDefinicion);
+        if (!d.propio) d.propio = f->definicion->ml_doc;
+        if (!crear::documentoFirmado(f->definicion, d.propio, f->nombre, f->nombres, f->defectos,
+                                     f->cuantos, &d.firmado)) {
+            FALLA(f->lineaDefinicion);
         }
-        if (!enlazarFuncion(f.definicion, *f.firma->global)) FALLA(f.firma->lineaDefinicion);
+        if (!enlazarFuncion(f->definicion, *f->global)) FALLA(f->lineaDefinicion);
     }
 
     {
