@@ -100,7 +100,7 @@ constexpr double kMaxTasas = 1 << 20;
 
 }  // namespace
 
-int pasadaEnDobles(const VanEnTasas& f, const TasaEnDobles& a, double fin, double step,
+int pasadaEnDobles(const ModeloVan& f, const TasaEnDobles& a, double fin, double step,
                    TasaEnDobles& tasaA, TasaEnDobles& tasaB) {
     const double largo = std::ceil((fin - a.valor) / step);
     if (!(a.valor >= 0.0 && largo < kMaxTasas)) return -1;

@@ -74,10 +74,10 @@ struct TasaEnDobles {
 /// funcionTirAproximacion(..., a, fin, step) in doubles, for a caller that
 /// has made sure nothing can tell it from the generic pass (the names, the
 /// recursion room, the division warnings), inside numeros::calcular and
-/// after f.crecer: the bracket into (tasaA, tasaB) and 1, or 0 for none; -1
+/// after f.fijar: the bracket into (tasaA, tasaB) and 1, or 0 for none; -1
 /// when the walk leaves the route (a rate below 0, too many rates, a value
 /// that is a NaN).  The rates are those that numpy.arange yields: its length
 /// ceil((fin - a) / step), then a, a + step, and a + i * delta with delta
 /// the difference of those two.  The value at `a` is reused when known.
-int pasadaEnDobles(const VanEnTasas& f, const TasaEnDobles& a, double fin, double step,
+int pasadaEnDobles(const ModeloVan& f, const TasaEnDobles& a, double fin, double step,
                    TasaEnDobles& tasaA, TasaEnDobles& tasaB);

@@ -45,118 +45,40 @@ bool cuentaDirecta(PyObject* vidaUtil, long& n) {
     return c == entero && !__builtin_add_overflow(enteroDe(vidaUtil), 1L, &n);
 }
 
-/* The years' sum in doubles, for savings and rates that are exact floats or
-   float64 (the saving may also be an exact int): each year's two powers
-   afresh with the same pow, the saving multiplied by the growth power before
-   the division by the discount power, added in year order from the int 0 (0
-   plus the first term is that term).  The bases must be finite and positive,
-   where the host's float power is the bare pow, and classic divisions must
-   not warn.  False when the route does not apply or raised a flag. */
-bool ahorrosEnDobles(PyObject* ahorro, PyObject* tasaIncremento, PyObject* tasaRetorno, long anos,
-                     numeros::EnDobles& salida) {
-    using namespace numeros;
-    const Clase ca = clase(ahorro), cg = clase(tasaIncremento), cr = clase(tasaRetorno);
-    if (ca == ninguna || cg < real || cr < real || interprete::divisionAvisa()) return false;
-    const double a = valor(ahorro, ca);
-    const double crecimiento = 1.0 + valor(tasaIncremento, cg);
-    const double descuento = 1.0 + valor(tasaRetorno, cr);
-    if (!(crecimiento > 0.0 && descuento > 0.0 && Py_IS_FINITE(a) && Py_IS_FINITE(crecimiento) &&
-          Py_IS_FINITE(descuento))) {
-        return false;
-    }
-    const auto anosSumados = [anos](const double* x) {
-        double s = 0.0;
-        for (long i = 1; i <= anos; ++i) {
-            const double e = static_cast<double>(i);
-            s += x[0] * std::pow(x[1], e) / std::pow(x[2], e);
-        }
-        return s;
-    };
-    double suma = 0.0;
-    if (!calcular({a, crecimiento, descuento}, anosSumados, suma)) return false;
-    // The sum is a float64 when any operand of the terms is one.
-    salida = {suma, mayor({ca, cg, cr})};
-    return true;
-}
-
-/* -inversionInicial + ahorrosFuturos - costesMantenimientoAnual * vidaUtil in
-   doubles, when the result is a float or float64 and every operand an exact
-   int, float or float64.  Two ints multiply exactly or not at all here; a
-   negation of the smallest int, which the host turns into a long, is left to
-   the generic route.  False when the route does not apply or raised a
-   flag. */
-bool valorEnDobles(PyObject* inversion, const numeros::EnDobles& ahorros, PyObject* costes,
-                   PyObject* vida, numeros::EnDobles& salida) {
-    using namespace numeros;
-    const Clase ci = clase(inversion), cs = ahorros.clase, cc = clase(costes), cv = clase(vida);
-    if (ci == ninguna || cc == ninguna || cv == ninguna) return false;
-    // With no year summed the sum is the int 0: -I + 0 is exact, and an int
-    // result is left to the generic route.
-    if (cs == entero && ci < real && cc < real && cv < real) return false;
-    if (ci == entero && enteroDe(inversion) == LONG_MIN) return false;
-    const bool productoEntero = cc == entero && cv == entero;
-    double producto = 0.0;
-    if (productoEntero && !numeros::productoEntero(enteroDe(costes), enteroDe(vida), producto)) {
-        return false;
-    }
-    const double negacion =
-        ci == entero ? static_cast<double>(-enteroDe(inversion)) : -valor(inversion, ci);
-    const auto valorNeto = [productoEntero](const double* x) {
-        return (x[0] + x[1]) - (productoEntero ? x[4] : x[2] * x[3]);
-    };
-    double v = 0.0;
-    if (!calcular({negacion, ahorros.valor, valor(costes, cc), valor(vida, cv), producto},
-                  valorNeto, v)) {
-        return false;
-    }
-    salida = {v, mayor({cs, ci, cc, cv})};
-    return true;
-}
-
-/* The whole value in doubles, where nothing can tell it from the generic
-   route: int(vidaUtil + 1) computed directly, the host's own range (whose
-   list of years is then never seen), a bounded number of years, and both
-   the years' sum and the value in doubles.  False when any of it must go by
-   the generic operations. */
-bool vanEnDobles(const FormulaVan::Argumentos& a, numeros::EnDobles& salida) {
-    using F = FormulaVan;
-    long n = 0;
-    if (!estado.rangeNativo || !cuentaDirecta(a[F::kVidaUtil], n) || n > kMaxAnosRapidos + 1) {
-        return false;
-    }
-    numeros::EnDobles ahorros = {0.0, numeros::entero};  // no year: the int 0
-    if (n >= 2 && !ahorrosEnDobles(a[F::kAhorroEconomicoAnual], a[F::kTasaIncrementoPrecioEnergia],
-                                   a[F::kTasaRetornoInversion], n - 1, ahorros)) {
-        return false;
-    }
-    return valorEnDobles(a[F::kInversionInicial], ahorros, a[F::kCostesMantenimientoAnual],
-                         a[F::kVidaUtil], salida);
-}
-
 }  // namespace
 
-bool VanEnTasas::preparar(const FormulaVan::Argumentos& a) {
+bool ModeloVan::preparar(const FormulaVan::Argumentos& a, long maxAnos) {
     using F = FormulaVan;
     using namespace numeros;
-    PyObject* const ahorro = a[F::kAhorroEconomicoAnual];
-    PyObject* const tasaIncremento = a[F::kTasaIncrementoPrecioEnergia];
     PyObject* const inversion = a[F::kInversionInicial];
     PyObject* const costes = a[F::kCostesMantenimientoAnual];
     PyObject* const vida = a[F::kVidaUtil];
+    // int(vidaUtil + 1) computed directly, and the host's own range, whose
+    // list of years is then never seen.
     long n = 0;
-    if (!estado.rangeNativo || !cuentaDirecta(vida, n) || n > kMaxAnos + 1 ||
-        interprete::divisionAvisa()) {
-        return false;
-    }
+    if (!estado.rangeNativo || !cuentaDirecta(vida, n) || n > maxAnos + 1) return false;
     anos_ = n >= 2 ? n - 1 : 0;
-    // The same conditions as vanEnDobles's at a float rate: savings summed
-    // from finite, positive bases; then the value's operands.
-    const Clase ca = clase(ahorro), cg = clase(tasaIncremento);
+    // The value's operands: exact ints, floats or float64.  A negation of
+    // the smallest int, which the host turns into a long, is left to the
+    // generic route; two ints multiply exactly, into an int that the cast
+    // converts as the host does, or not at all here.
     const Clase ci = clase(inversion), cc = clase(costes), cv = clase(vida);
     if (ci == ninguna || cc == ninguna || cv == ninguna) return false;
     if (ci == entero && enteroDe(inversion) == LONG_MIN) return false;
+    productoEntero_ = cc == entero && cv == entero;
+    producto_ = 0.0;
+    if (productoEntero_ && !numeros::productoEntero(enteroDe(costes), enteroDe(vida), producto_)) {
+        return false;
+    }
     if (anos_ > 0) {
-        if (ca == ninguna || cg < real) return false;
+        // The savings: an exact int, float or float64 saving grown from a
+        // float or float64 rate, whose base must be finite and positive,
+        // where the host's float power is the bare pow; and classic
+        // divisions that do not warn.
+        PyObject* const ahorro = a[F::kAhorroEconomicoAnual];
+        PyObject* const tasaIncremento = a[F::kTasaIncrementoPrecioEnergia];
+        const Clase ca = clase(ahorro), cg = clase(tasaIncremento);
+        if (ca == ninguna || cg < real || interprete::divisionAvisa()) return false;
         entradas_[0] = valor(ahorro, ca);
         entradas_[1] = 1.0 + valor(tasaIncremento, cg);
         if (!(entradas_[1] > 0.0 && Py_IS_FINITE(entradas_[0]) && Py_IS_FINITE(entradas_[1]))) {
@@ -164,14 +86,10 @@ bool VanEnTasas::preparar(const FormulaVan::Argumentos& a) {
         }
         claseFija_ = mayor({ca, cg, ci, cc, cv});
     } else {
-        // No year: the sum is the int 0, and an int value is not modelled.
+        // No year: the sum is the int 0, and an int value is left to the
+        // generic route (-I + 0 is exact).
         claseFija_ = mayor({ci, cc, cv});
         if (claseFija_ < real) return false;
-    }
-    productoEntero_ = cc == entero && cv == entero;
-    producto_ = 0.0;
-    if (productoEntero_ && !numeros::productoEntero(enteroDe(costes), enteroDe(vida), producto_)) {
-        return false;
     }
     entradas_[2] = ci == entero ? static_cast<double>(-enteroDe(inversion)) : -valor(inversion, ci);
     entradas_[3] = valor(costes, cc);
@@ -179,24 +97,66 @@ bool VanEnTasas::preparar(const FormulaVan::Argumentos& a) {
     return true;
 }
 
-void VanEnTasas::crecer(const double* x) {
-    for (long i = 1; i <= anos_; ++i)
-        crecidos_[i - 1] = x[0] * std::pow(x[1], static_cast<double>(i));
+void ModeloVan::fijar(const double* x, double* crecidos) {
+    x_ = x;
+    crecidos_ = nullptr;
+    if (crecidos) {
+        for (long i = 1; i <= anos_; ++i)
+            crecidos[i - 1] = x[0] * std::pow(x[1], static_cast<double>(i));
+        crecidos_ = crecidos;
+    }
     negacion_ = x[2];
     restado_ = productoEntero_ ? producto_ : x[3] * x[4];
 }
 
-double VanEnTasas::en(double tasa) const {
+double ModeloVan::en(double tasa) const {
     const double descuento = 1.0 + tasa;
     double s = 0.0;
-    for (long i = 1; i <= anos_; ++i)
-        s += crecidos_[i - 1] / std::pow(descuento, static_cast<double>(i));
+    for (long i = 1; i <= anos_; ++i) {
+        const double e = static_cast<double>(i);
+        const double crecido = crecidos_ ? crecidos_[i - 1] : x_[0] * std::pow(x_[1], e);
+        s += crecido / std::pow(descuento, e);
+    }
     return (negacion_ + s) - restado_;
 }
 
-numeros::Clase VanEnTasas::claseEn(numeros::Clase tasa) const {
+numeros::Clase ModeloVan::claseEn(numeros::Clase tasa) const {
     return anos_ > 0 ? numeros::mayor({claseFija_, tasa}) : claseFija_;
 }
+
+namespace {
+
+/* The whole value in doubles, where nothing can tell it from the generic
+   route: the model at the call's own rate, a bounded number of years.  The
+   rate takes part only when a year is summed: it must then be a float or
+   float64 whose base 1 + rate is finite and positive.  False when any of it
+   must go by the generic operations, or a flag was raised. */
+bool vanEnDobles(const FormulaVan::Argumentos& a, numeros::EnDobles& salida) {
+    using namespace numeros;
+    ModeloVan modelo;
+    if (!modelo.preparar(a, kMaxAnosRapidos)) return false;
+    Clase ct = ninguna;
+    double tasa = 0.0;
+    if (modelo.anos() > 0) {
+        PyObject* const tasaRetorno = a[FormulaVan::kTasaRetornoInversion];
+        ct = clase(tasaRetorno);
+        if (ct < real) return false;
+        tasa = valor(tasaRetorno, ct);
+        const double descuento = 1.0 + tasa;
+        if (!(descuento > 0.0 && Py_IS_FINITE(descuento))) return false;
+    }
+    const double(&e)[5] = modelo.entradas();
+    const auto valorNeto = [&modelo](const double* x) {
+        modelo.fijar(x);
+        return modelo.en(x[5]);
+    };
+    double v = 0.0;
+    if (!calcular({e[0], e[1], e[2], e[3], e[4], tasa}, valorNeto, v)) return false;
+    salida = {v, modelo.claseEn(ct)};
+    return true;
+}
+
+}  // namespace
 
 PyObject* FormulaVan::cuerpo(const Argumentos& a) {
     PyObject* const inversionInicial = a[kInversionInicial];

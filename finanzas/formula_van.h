@@ -53,34 +53,52 @@ struct FormulaVan {
     static PyObject* cuerpo(const Argumentos& a);
 };
 
-/// formulaVan of one set of figures at many rates, in doubles, for a route
-/// that walks the rates itself: the value that formulaVan's double route
-/// gives at each, with each year's grown saving (which no rate changes)
-/// computed once.  Rates must be floats or float64 above -1.
-class VanEnTasas {
+/// formulaVan in doubles: the one model of its value that both its own
+/// double route and tir's passes in doubles compute, so that each gives
+/// what the generic operations give, to the same bits and kind of number:
+///
+///   (-inversion + sum over the years i = 1 .. anos of
+///                     saving * growth**i / (1 + rate)**i)
+///   - costs * life
+///
+/// in this order, the sum from 0 in year order, each power with the same
+/// pow, and costs * life an exact int product when both are ints.  The
+/// figures but the rate are taken once (preparar); the arithmetic runs
+/// inside numeros::calcular, on the doubles of entradas() as calcular passes
+/// them on: fijar once, then en at one rate or at many.
+class ModeloVan {
   public:
-    /// The most years it sums; beyond them the route does not apply.
-    static constexpr long kMaxAnos = 200;
+    /// The most years whose grown savings a walk over many rates keeps.
+    static constexpr long kMaxAnosGuardados = 200;
 
-    /// Takes the figures of `a` (its rate left out).  False when formulaVan's
-    /// double route would not apply to them at a float or float64 rate.
-    bool preparar(const FormulaVan::Argumentos& a);
-    /// The doubles that crecer reads, to be passed through numeros::calcular.
+    /// Takes the figures of `a`, its rate left out.  False when the route
+    /// does not apply to them at a float or float64 rate (a kind of number it
+    /// does not model, a base of the powers that is not finite and positive,
+    /// a classic division that may warn, a long count of years), or when
+    /// they sum more than `maxAnos` years.
+    bool preparar(const FormulaVan::Argumentos& a, long maxAnos);
+    /// The years summed: when none, the rate takes no part.
+    long anos() const { return anos_; }
+    /// The doubles that fijar reads, to be passed through numeros::calcular.
     const double (&entradas() const)[5] { return entradas_; }
-    /// The grown savings and the rate-free part of the value, from the
-    /// entradas as calcular passes them on; inside calcular.
-    void crecer(const double* x);
-    /// The value at `tasa`; inside calcular, after crecer.
+    /// The rate-free part of the value, from the entradas as calcular passes
+    /// them on; inside calcular.  With `crecidos`, room for anos() doubles,
+    /// each year's grown saving (which no rate changes) is computed once,
+    /// there, for a walk over many rates.
+    void fijar(const double* x, double* crecidos = nullptr);
+    /// The value at `tasa`, whose 1 + tasa must be finite and positive;
+    /// inside calcular, after fijar.
     double en(double tasa) const;
     /// The kind of the value at a rate of kind `tasa`.
     numeros::Clase claseEn(numeros::Clase tasa) const;
 
   private:
-    long anos_ = 0;                   // years summed
-    bool productoEntero_ = false;     // costs times life is an int product
-    numeros::Clase claseFija_{};      // the kind of every figure but the rate
-    double entradas_[5] = {};         // saving, growth, -investment, costs, life
-    double producto_ = 0.0;           // the int product, when it is one
-    double crecidos_[kMaxAnos] = {};  // saving * growth**i, year i + 1
+    long anos_ = 0;                     // years summed
+    bool productoEntero_ = false;       // costs times life is an int product
+    numeros::Clase claseFija_{};        // the kind of every figure but the rate
+    double entradas_[5] = {};           // saving, growth, -investment, costs, life
+    double producto_ = 0.0;             // the int product, when it is one
+    const double* x_ = nullptr;         // the entradas inside calcular
+    const double* crecidos_ = nullptr;  // saving * growth**i, year i + 1, if kept
     double negacion_ = 0.0, restado_ = 0.0;
 };

@@ -149,7 +149,7 @@ Estrechado estrechar(const Totales& t, PyObject* a, PyObject* b, PyObject* step,
 /// estrechar in doubles: the pass inside (a, b), made once more up to
 /// b + step when it finds no bracket although a < b.  A failure is the walk
 /// leaving the route.
-Estrechado estrecharEnDobles(const VanEnTasas& f, const TasaEnDobles& a, const TasaEnDobles& b,
+Estrechado estrecharEnDobles(const ModeloVan& f, const TasaEnDobles& a, const TasaEnDobles& b,
                              double step, TasaEnDobles& tasaA, TasaEnDobles& tasaB) {
     int hay = pasadaEnDobles(f, a, b.valor, step, tasaA, tasaB);
     if (hay != 0) return hay > 0 ? Estrechado::horquilla : Estrechado::falloPasada;
@@ -181,12 +181,16 @@ bool globalesPropios() {
    that left the route; the generic passes then run as if it had not. */
 bool pasadasEnDobles(const Totales& t, numeros::EnDobles& salida, int& linea) {
     using namespace numeros;
-    if (!tipoFloat64 || !globalesPropios() || !hayProfundidad(kProfundidadPasadas)) return false;
-    VanEnTasas f;
-    if (!f.preparar(conTotales<FormulaVan>(t))) return false;
+    if (!tipoFloat64 || !globalesPropios() || !hayProfundidad(kProfundidadPasadas) ||
+        interprete::divisionAvisa()) {
+        return false;
+    }
+    ModeloVan f;
+    if (!f.preparar(conTotales<FormulaVan>(t), ModeloVan::kMaxAnosGuardados)) return false;
+    double crecidos[ModeloVan::kMaxAnosGuardados] = {};
     bool aplica = true;
     const auto pasadas = [&](const double* x) {
-        f.crecer(x);
+        f.fijar(x, crecidos);
         const TasaEnDobles cero = {0.0, real, false, 0.0};
         TasaEnDobles a1{}, b1{}, a2{}, b2{}, a3{}, b3{};
         salida.clase = ninguna;
