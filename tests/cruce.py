@@ -15,6 +15,8 @@ import json
 import random
 import sys
 
+from oraculo import DEFECTOS, MODULO, PARAMETROS
+
 # Numbers whose arithmetic both interpreters and every NumPy share: exact
 # ints and floats, with NumPy float64 rates.
 ENTEROS = ["0", "1", "-1", "2", "3", "10", "150", "-2", "1000", "10 ** 20", "True"]
@@ -68,12 +70,12 @@ def _llamada(rnd, nombres, valores):
     return posicionales, claves
 
 
-FORMULA_VAN = ["inversionInicial", "ahorroEconomicoAnual", "tasaIncrementoPrecioEnergia",
-               "costesMantenimientoAnual", "tasaRetornoInversion", "vidaUtil"]
-APROXIMACION = ["inversionInicial", "ahorroEconomicoAnual", "tasaIncrementoPrecioEnergia",
-                "costesMantenimientoAnual", "vidaUtil", "tasaInicial", "tasaFinal", "step"]
-TIR = ["arrayInversionInicial", "ahorroEconomicoAnual", "tasaIncrementoPrecioEnergia",
-       "arrayCostesMantenimientoAnual", "arrayVidaUtil"]
+def _caso(rnd, funcion, valores):
+    """One set of ``funcion`` from the texts of ``valores`` by name; every
+    other parameter, in binding order, takes its default's text."""
+    assert set(valores) <= set(PARAMETROS[funcion]), sorted(set(valores) - set(PARAMETROS[funcion]))
+    textos = [valores[n] if n in valores else repr(d) for n, d in zip(PARAMETROS[funcion], DEFECTOS[funcion])]
+    return (funcion,) + _llamada(rnd, PARAMETROS[funcion], textos)
 
 
 def casos(semilla, n):
@@ -82,24 +84,30 @@ def casos(semilla, n):
     rnd = random.Random(semilla)
     salida = []
     for _ in range(n):
-        valores = [_numero(rnd), _numero(rnd), _numero(rnd, True), _numero(rnd), _numero(rnd, True),
-                   rnd.choice(VIDAS + VIDAS + [_numero(rnd)])]
-        salida.append(("formulaVan",) + _llamada(rnd, FORMULA_VAN, valores))
+        valores = {"inversionInicial": _numero(rnd), "ahorroEconomicoAnual": _numero(rnd),
+                   "tasaIncrementoPrecioEnergia": _numero(rnd, True), "costesMantenimientoAnual": _numero(rnd),
+                   "tasaRetornoInversion": _numero(rnd, True), "vidaUtil": rnd.choice(VIDAS + VIDAS + [_numero(rnd)])}
+        salida.append(_caso(rnd, "formulaVan", valores))
     for _ in range(n // 4):
-        valores = [repr(rnd.uniform(0, 5000)), rnd.choice([repr(rnd.uniform(0, 900)), str(rnd.randint(0, 900))]),
-                   _numero(rnd, True), rnd.choice(["15", "0", repr(rnd.uniform(0, 40))]),
-                   rnd.choice(["10", "5", "7.5", "numpy.float64(10)"]),
-                   rnd.choice(["0.0", "0", "0.5", "numpy.float64(0.1)"]), rnd.choice(["1.0", "2", "3.0"]),
-                   rnd.choice(["0.1", "0.05", "0.25", "numpy.float64(0.2)"])]
-        salida.append(("funcionTirAproximacion",) + _llamada(rnd, APROXIMACION, valores))
+        valores = {"inversionInicial": repr(rnd.uniform(0, 5000)),
+                   "ahorroEconomicoAnual": rnd.choice([repr(rnd.uniform(0, 900)), str(rnd.randint(0, 900))]),
+                   "tasaIncrementoPrecioEnergia": _numero(rnd, True),
+                   "costesMantenimientoAnual": rnd.choice(["15", "0", repr(rnd.uniform(0, 40))]),
+                   "vidaUtil": rnd.choice(["10", "5", "7.5", "numpy.float64(10)"]),
+                   "tasaInicial": rnd.choice(["0.0", "0", "0.5", "numpy.float64(0.1)"]),
+                   "tasaFinal": rnd.choice(["1.0", "2", "3.0"]),
+                   "step": rnd.choice(["0.1", "0.05", "0.25", "numpy.float64(0.2)"])}
+        salida.append(_caso(rnd, "funcionTirAproximacion", valores))
     for _ in range(n // 4):
         k = rnd.randint(0, 3)
         inversiones = [rnd.choice([str(rnd.randint(100, 3000)), repr(rnd.uniform(100, 3000))]) for _ in range(k)]
         vidas = [rnd.choice(["5", "10", "15", "20.0", "25", "0"]) for _ in range(k)]
         costes = [rnd.choice([str(rnd.randint(0, 40)), repr(rnd.uniform(0, 40))]) for _ in range(k)]
-        valores = [_lista(rnd, inversiones), rnd.choice([repr(rnd.uniform(0, 900)), str(rnd.randint(0, 900)), "None"]),
-                   rnd.choice(["0.02", "0.0", "numpy.float64(0.03)", "0"]), _lista(rnd, costes), _lista(rnd, vidas)]
-        salida.append(("tir",) + _llamada(rnd, TIR, valores))
+        valores = {"arrayInversionInicial": _lista(rnd, inversiones),
+                   "ahorroEconomicoAnual": rnd.choice([repr(rnd.uniform(0, 900)), str(rnd.randint(0, 900)), "None"]),
+                   "tasaIncrementoPrecioEnergia": rnd.choice(["0.02", "0.0", "numpy.float64(0.03)", "0"]),
+                   "arrayCostesMantenimientoAnual": _lista(rnd, costes), "arrayVidaUtil": _lista(rnd, vidas)}
+        salida.append(_caso(rnd, "tir", valores))
     return salida
 
 
@@ -119,9 +127,6 @@ def clase(caso):
 # ---------------------------------------------------------------------------
 # Outcomes
 # ---------------------------------------------------------------------------
-
-MODULO = "pyx.Trama.librerias.interfazVum_v23415.rentabilidadMedidas"
-
 
 def _nombre_tipo(x):
     t = type(x)

@@ -388,28 +388,47 @@ def medidas_plausibles(r):
     ahorro = r.choice((int(ahorro), round(ahorro, 2), numpy.float64(ahorro), subclase(r, round(ahorro, 2))))
     subida = r.choice((0.0, 0.02, 0.03, 0, round(r.uniform(-0.05, 0.1), 3), subclase(r, 0.02)))
     tipo = r.choice((list, list, tuple, numpy.array))
-    return [tipo(inversiones), ahorro, subida, tipo(costes), tipo(vidas)]
+    return {"arrayInversionInicial": tipo(inversiones), "ahorroEconomicoAnual": ahorro,
+            "tasaIncrementoPrecioEnergia": subida, "arrayCostesMantenimientoAnual": tipo(costes),
+            "arrayVidaUtil": tipo(vidas)}
 
 
 def valores_de(funcion, r):
-    """One value per parameter, in binding order."""
+    """Values of the parameters by name; the rest take their defaults
+    (``argumentos``)."""
     if funcion == "formulaVan":
         if r.random() < 0.1:
             # All whole numbers: classic division floors every year's term.
-            return [r.choice((r.randint(-50, 5000), entero(r))) for _ in range(5)] + [r.randint(-2, 12)]
-        return [monto(r), monto(r), tasa(r), monto(r), tasa(r), vida(r)]
+            enteros = [r.choice((r.randint(-50, 5000), entero(r))) for _ in range(5)]
+            return dict(zip(("inversionInicial", "ahorroEconomicoAnual", "tasaIncrementoPrecioEnergia",
+                             "costesMantenimientoAnual", "tasaRetornoInversion"), enteros),
+                        vidaUtil=r.randint(-2, 12))
+        return {"inversionInicial": monto(r), "ahorroEconomicoAnual": monto(r), "tasaIncrementoPrecioEnergia": tasa(r),
+                "costesMantenimientoAnual": monto(r), "tasaRetornoInversion": tasa(r), "vidaUtil": vida(r)}
     if funcion == "funcionTirAproximacion":
-        valores = [monto(r), monto(r), tasa(r), monto(r), vida(r)]
+        valores = {"inversionInicial": monto(r), "ahorroEconomicoAnual": monto(r),
+                   "tasaIncrementoPrecioEnergia": tasa(r), "costesMantenimientoAnual": monto(r), "vidaUtil": vida(r)}
         if r.random() < 0.65:
             inicio = r.choice((0.0, 0, -0.5, 0.1, numpy.float64(0.2), round(r.uniform(-1, 1), 2)))
             paso = r.choice((0.1, 0.05, 0.25, 0.5, 1, -0.1, numpy.float32(0.1), 0.01))
             fin = inicio + paso * r.choice((-2, 0, 1, 3, 10, 25, 60)) + r.choice((0, 0.001))
-            return valores + [inicio, fin, paso]
-        return valores + [r.choice((tasa(r), vida(r), cualquiera(r))) for _ in range(3)]
+        else:
+            inicio, fin, paso = [r.choice((tasa(r), vida(r), cualquiera(r))) for _ in range(3)]
+        valores.update(tasaInicial=inicio, tasaFinal=fin, step=paso)
+        return valores
     if r.random() < 0.4:
         return medidas_plausibles(r)
     vidas = secuencia(r, vida)
-    return [secuencia(r, monto), monto(r), tasa(r), secuencia(r, monto), vidas]
+    return {"arrayInversionInicial": secuencia(r, monto), "ahorroEconomicoAnual": monto(r),
+            "tasaIncrementoPrecioEnergia": tasa(r), "arrayCostesMantenimientoAnual": secuencia(r, monto),
+            "arrayVidaUtil": vidas}
+
+
+def en_orden(funcion, valores):
+    """The values of every parameter of ``funcion`` in binding order: those
+    of ``valores`` by name, the defaults for the rest."""
+    assert set(valores) <= set(PARAMETROS[funcion]), sorted(set(valores) - set(PARAMETROS[funcion]))
+    return [valores.get(nombre, defecto) for nombre, defecto in zip(PARAMETROS[funcion], DEFECTOS[funcion])]
 
 
 def forma_de_clave(r, nombre):
@@ -439,7 +458,7 @@ def argumentos(funcion, r):
     """(positional tuple, keyword dictionary or None) of one call."""
     nombres = PARAMETROS[funcion]
     n = len(nombres)
-    valores = valores_de(funcion, r)
+    valores = en_orden(funcion, valores_de(funcion, r))
     k = r.random()
     m = r.randint(0, n) if k < 0.93 else n + r.randint(1, 2)
     args = tuple(valores[:m]) + tuple(cualquiera(r) for _ in range(max(0, m - n)))
@@ -543,30 +562,32 @@ def _cuenta_tasas(inicio, fin, paso):
 
 def seguro(funcion, valores):
     """Whether the set, with these bound values, is safe and cheap to run."""
-    v = [valores.get(nombre, defecto) for nombre, defecto in zip(PARAMETROS[funcion], DEFECTOS[funcion])]
+    v = dict(zip(PARAMETROS[funcion], en_orden(funcion, valores)))
     if funcion == "formulaVan":
-        return _van_seguro(v[1], v[2], v[5]) and _repeticion_segura(v[3], v[5])
+        return (_van_seguro(v["ahorroEconomicoAnual"], v["tasaIncrementoPrecioEnergia"], v["vidaUtil"])
+                and _repeticion_segura(v["costesMantenimientoAnual"], v["vidaUtil"]))
     if funcion == "funcionTirAproximacion":
-        cuenta = _cuenta_tasas(v[5], v[6], v[7])
+        cuenta = _cuenta_tasas(v["tasaInicial"], v["tasaFinal"], v["step"])
         if cuenta is not None and LIMITE_TASAS < cuenta < 1e19:
             return False
-        anos = _anos(v[4]) or 0
+        anos = _anos(v["vidaUtil"]) or 0
         if cuenta is not None and cuenta < 1e19 and max(anos, 1) * cuenta > 10 * LIMITE_TASAS:
             return False
-        return _van_seguro(v[1], v[2], v[4]) and _repeticion_segura(v[3], v[4])
+        return (_van_seguro(v["ahorroEconomicoAnual"], v["tasaIncrementoPrecioEnergia"], v["vidaUtil"])
+                and _repeticion_segura(v["costesMantenimientoAnual"], v["vidaUtil"]))
     # tir: the longest life and every pair, as the function makes them.
     try:
-        vidas = materializar(v[4])
+        vidas = materializar(v["arrayVidaUtil"])
         mayor = max(vidas)
     except:  # noqa: E722 - the function fails there too
         return True
     try:
-        for i, _vida in zip(materializar(v[0]), vidas):
+        for i, _vida in zip(materializar(v["arrayInversionInicial"]), vidas):
             if not _repeticion_segura(i, mayor):
                 return False
     except:  # noqa: E722
         return True
-    return _van_seguro(v[1], v[2], mayor, LIMITE_ANOS_TIR)
+    return _van_seguro(v["ahorroEconomicoAnual"], v["tasaIncrementoPrecioEnergia"], mayor, LIMITE_ANOS_TIR)
 
 
 # ---------------------------------------------------------------------------

@@ -13,7 +13,8 @@ import referencia
 import rentabilidadMedidas
 import variantes
 from dobles import ClaveOpaca, ClaveOpacaU, Nombre, NombreU, no_internado
-from oraculo import ARCHIVO, DEFECTOS, LINEA_ENLACE, PARAMETROS, clave, enlazar, entradas, fn, sin_fugas
+from oraculo import (ARCHIVO, DEFECTOS, LINEA_ENLACE, PARAMETROS, clave, desenlace, enlazar, entradas, esperado, fn,
+                     sin_fugas)
 
 FUNCIONES = sorted(PARAMETROS)
 # A parameter name of another function that this one does not have.
@@ -146,8 +147,34 @@ def test_clave_unicode_sin_forma_ascii():
 # ---------------------------------------------------------------------------
 # Binding that succeeds, seen through formulaVan
 
-# Values that no mix-up of two parameters leaves unnoticed.
-VALORES = (150.0, 100.0, 0.02, 10.0, 0.25, 3.0)
+# A value for every parameter of every function, by name, that no mix-up of
+# two parameters of one function leaves unnoticed and no default equals.  A
+# parameter that the reference gains needs one here.
+MUESTRAS = {
+    "inversionInicial": 100.0, "ahorroEconomicoAnual": 150.0, "tasaIncrementoPrecioEnergia": 0.02,
+    "costesMantenimientoAnual": 10.0, "tasaRetornoInversion": 0.25, "vidaUtil": 4.0,
+    "tasaInicial": 0.05, "tasaFinal": 2.5, "step": 0.15,
+    "arrayInversionInicial": [600, 400], "arrayCostesMantenimientoAnual": [10, 5], "arrayVidaUtil": [10, 5],
+}
+VALORES = tuple(MUESTRAS[p] for p in PARAMETROS["formulaVan"])
+
+
+@pytest.mark.parametrize("nombre", FUNCIONES)
+def test_cada_parametro_por_clave_como_por_posicion(nombre):
+    """Every parameter by keyword, alone and then all together, binds as the
+    positional call with the same values, and that call gives the
+    reference's outcome: a parameter whose name binding does not know, or
+    binds to another slot, fails here."""
+    f, g = getattr(rentabilidadMedidas, nombre), getattr(referencia, nombre)
+    nombres, defectos = PARAMETROS[nombre], DEFECTOS[nombre]
+    valores = tuple(MUESTRAS.get(p, d) for p, d in zip(nombres, defectos))
+    llamadas = [({p: v}, defectos[:k] + (v,)) for k, (p, v) in enumerate(zip(nombres, valores))]
+    llamadas.append((dict(zip(nombres, valores)), valores))
+    for kwds, args in llamadas:
+        obtenido = desenlace(f, (), kwds)
+        assert obtenido == desenlace(f, args), (kwds, args)
+        assert obtenido == esperado(g, args), (kwds, args)
+    assert set(nombres) <= set(MUESTRAS), "no sample value for %r" % sorted(set(nombres) - set(MUESTRAS))
 
 
 @pytest.mark.parametrize("tipo_de_clave", [str, texto, no_internado, Nombre, NombreU, ClaveOpaca, ClaveOpacaU])
