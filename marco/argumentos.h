@@ -126,6 +126,13 @@ class Argumentos {
     PyObject* operator[](P p) const { return v_[p]; }
     PyObject** datos() { return v_; }
     PyObject* const* datos() const { return v_; }
+    /// Fills each slot left empty with its parameter's default, as binding
+    /// binds a parameter that a call leaves out.
+    void completar(const Firma& firma) {
+        for (std::size_t k = 0; k < N; ++k) {
+            if (!v_[k]) v_[k] = firma.defectos[k];
+        }
+    }
 
   private:
     PyObject* v_[N] = {};

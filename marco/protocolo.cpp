@@ -27,7 +27,7 @@ Ref llamarConClaves(PyObject* funcion, const Firma& firma, PyObject* const* slot
     Ref kw = Ref::steal(crear::dict());
     if (!kw) return kw;
     for (Py_ssize_t k = 0; k < firma.cuantos; ++k) {
-        if (PyDict_SetItem(kw.get(), firma.nombres[k], slots[k]) < 0) return Ref();
+        if (slots[k] && PyDict_SetItem(kw.get(), firma.nombres[k], slots[k]) < 0) return Ref();
     }
     return llamar(funcion, entorno.tuplaVacia, kw.get());
 }

@@ -120,19 +120,24 @@ inline bool esPropia(PyObject* f, const PyMethodDef* definicion) {
 }
 
 /// The generic call of `funcion` with the arguments `slots` of `firma`'s
-/// function, every one by keyword: a new dictionary, in parameter order.
+/// function, every one by keyword: a new dictionary, in parameter order,
+/// without the empty slots.
 Ref llamarConClaves(PyObject* funcion, const Firma& firma, PyObject* const* slots);
 
 /// Calls `funcion`, the object now bound to the name of the module's own
-/// function of contract `C`, with `a`, every argument by keyword.  While it
-/// is still the module's own function object its body runs straight away,
-/// inside the generic call's recursion check: it would see the same
-/// keywords and fail the same way.
+/// function of contract `C`, with `a`, every argument by keyword; a slot
+/// left empty is not passed, as a keyword that the calling statement does
+/// not write.  While `funcion` is still the module's own function object its
+/// body runs straight away, inside the generic call's recursion check, with
+/// the defaults in the empty slots: it would see the same keywords and fail
+/// the same way.
 template <class C>
 Ref llamarPorClave(PyObject* funcion, const typename C::Argumentos& a) {
     if (rutasRapidas && esPropia(funcion, &C::definicion)) {
+        typename C::Argumentos completos = a;
+        completos.completar(C::firma);
         if (Py_EnterRecursiveCall(interprete::kEnLlamada)) return Ref();
-        Ref r = Ref::steal(C::cuerpo(a));
+        Ref r = Ref::steal(C::cuerpo(completos));
         Py_LeaveRecursiveCall();
         return r;
     }
