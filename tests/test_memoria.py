@@ -25,7 +25,7 @@ import pytest
 
 import variantes
 from compat import PY3, exc_clear
-from oraculo import ARCHIVO, DEPURACION, MODULO, clave
+from oraculo import ARCHIVO, DEPURACION, FUNCIONES, MODULO, PARAMETROS, clave
 
 INIT = "init " + MODULO
 
@@ -263,9 +263,14 @@ def test_cada_creacion_que_falla(funcion, extension):
 # before it binds the function: one creation more at the function's line.
 
 FIRMA = 1 if PY3 else 0
+# The name strings: the module's own (numpy, __test__, the five builtins,
+# arange and the module's qualified name), then every function's and every
+# parameter's name, each text once.
+NOMBRES = 9 + len(set(FUNCIONES).union(*PARAMETROS.values()))
+
 CREACIONES_INIT = [
     (2, None),  # the empty tuple and the empty byte string
-    (24, 1),    # the name strings
+    (NOMBRES, 1),
     (9, 1),     # seven floats, two ints
     (1, 67),    # the pair (None, None)
     (3, 7),     # the from-list, the locals and the level -1 of the NumPy import
