@@ -428,8 +428,8 @@ def main(argv=None):
                     "result: module equals reference in type and bits "
                     "(and the native bound in bits)")
     notas.insert(1, "native: the year loop in plain C++ doubles for the formulaVan float rows; tir's "
-                    "algorithm on doubles (pow for every year, arange's rates, the three passes with their "
-                    "mends) for the tir rows; for the binding rows an empty C function called the same way "
+                    "algorithm on doubles (pow for every year, arange's rates, the three passes, each made "
+                    "once more where it finds no bracket) for the tir rows; for the binding rows an empty C function called the same way "
                     "(the call's own cost)")
     if diferencias:
         notas.append("WARNING: some results differ; their figures compare different work")

@@ -179,7 +179,7 @@ PyObject* FormulaVan::cuerpo(const Argumentos& a) {
             // range is not called, but the recursion check of its call is
             // made: at the limit this fails as that call would.
             if (!comprobarProfundidadDeRange()) FALLA(kLineaAnos);
-            valor_actual_neto = numeros::crearReal(enDobles);
+            valor_actual_neto = numeros::crearNumero(enDobles);
             if (!valor_actual_neto) FALLA(kLineaValor);
             return valor_actual_neto.release();
         }

@@ -39,7 +39,7 @@ struct FormulaVan {
         {kVidaUtil, "vidaUtil", porDefecto(estado.cero)},
     };
     static_assert(tablaCompleta(kParametrosFirma),
-                  "a parameter row missing, out of order or unnamed");
+                  "a parameter row missing, out of order, unnamed or named twice");
 
     /// Its method record (the docstring is in its source file), and the
     /// objects of its texts and defaults, which the initialisation makes.

@@ -106,9 +106,10 @@ bool interpolarEnDobles(PyObject* a, PyObject* b, PyObject* va, PyObject* vb,
 }
 
 // The passes in doubles.  Where nothing can tell the difference, the three
-// passes, their mends, the two final values and the interpolation are made
-// on doubles: each pass is funcionTirAproximacion's walk in doubles
-// (pasadaEnDobles), and a value already computed at a rate is reused.
+// passes, each made once more where it finds no bracket inside a real
+// interval, the two final values and the interpolation are made on doubles:
+// each pass is funcionTirAproximacion's walk in doubles (pasadaEnDobles), and
+// a value already computed at a rate is reused.
 
 /// The levels of recursion checks that the generic passes nest below tir's
 /// body (a pass, its arange or formulaVan, that one's range or comparison),
@@ -298,7 +299,7 @@ PyObject* Tir::cuerpo(const Argumentos& a) {
         int linea = 0;
         if (rutasRapidas && pasadasEnDobles(t, enDobles, linea)) {
             if (enDobles.clase == numeros::ninguna) return Ref::borrow(Py_None).release();
-            tasaTir = numeros::crearReal(enDobles);
+            tasaTir = numeros::crearNumero(enDobles);
             if (!tasaTir) FALLA(linea);
             return tasaTir.release();
         }
@@ -340,7 +341,7 @@ PyObject* Tir::cuerpo(const Argumentos& a) {
         numeros::EnDobles enDobles = {0.0, numeros::ninguna};
         if (rutasRapidas &&
             interpolarEnDobles(tasaA3.get(), tasaB3.get(), vanA3.get(), vanB3.get(), enDobles)) {
-            tasaTir = numeros::crearReal(enDobles);
+            tasaTir = numeros::crearNumero(enDobles);
             if (!tasaTir) FALLA(kLineaInterpolacion);
             return tasaTir.release();
         }

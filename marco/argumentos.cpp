@@ -46,7 +46,7 @@ Ref textoDeClave(PyObject* clave) { return Ref::steal(interprete::bytesDeClave(c
 [[gnu::cold, gnu::noinline]] void errorValoresMultiples(const Firma& firma, PyObject* clave) {
     Ref texto = textoDeClave(clave);
     if (!texto) return errorClaveSinTexto(firma, clave, "multiple values for");
-    PyErr_Format(PyExc_TypeError, "%s() got multiple values for keyword argument '%s'",
+    PyErr_Format(PyExc_TypeError, "%.200s() got multiple values for keyword argument '%.200s'",
                  firma.nombre, interprete::datosBytes(texto.get()));
 }
 

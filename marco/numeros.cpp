@@ -20,7 +20,7 @@ bool esFloat64(PyTypeObject* tipo) {
     return true;
 }
 
-Ref crearReal(const EnDobles& x) {
+Ref crearNumero(const EnDobles& x) {
     if (x.clase != float64) return Ref::steal(crear::real(x.valor));
     // A float64 is a float in layout: allocated by its type, the value
     // stored where a float keeps it.

@@ -71,8 +71,8 @@ struct EnDobles {
     Clase clase;
 };
 
-/// A new number of the kind (real or float64) and value of `x`.
-Ref crearReal(const EnDobles& x);
+/// A new float or NumPy float64, as `x.clase` says, of the value of `x`.
+Ref crearNumero(const EnDobles& x);
 
 /* The floating-point exception flags that a route watches: overflow,
    underflow, invalid operation and division by zero.  On x86-64 the doubles

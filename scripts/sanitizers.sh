@@ -49,19 +49,27 @@ version_de() { "$(python_de "$1")" -c 'import sys; print(sys.version_info[0])'; 
 # The folder of a variant built for the environment's interpreter.
 variante() { "$(python_de "$1")" scripts/construccion.py variante "$2"; }
 
+# preparar ENV NAME: what a run on ENV needs, into the caller's variables:
+# py (its interpreter), informes (its reports' folder build/sanitizers/NAME,
+# made empty) and malloc (PYTHONMALLOC=malloc on Python 3).  False, the run
+# failed, when the environment is missing.
+preparar() {
+    py="$(python_de "$1")"
+    [ -x "$py" ] || { log "$1 is missing: run scripts/setup.sh"; estado=1; return 1; }
+    informes="$INFORMES/$2"
+    rm -rf "$informes"
+    mkdir -p "$informes"
+    malloc=()
+    [ "$(version_de "$1")" -lt 3 ] || malloc=(PYTHONMALLOC=malloc)
+}
+
 ejecutar_asan() {
     local asan
     asan="$(gcc -print-file-name=libasan.so)"
     [ -e "$asan" ] || { log "no AddressSanitizer runtime at $asan"; return 1; }
     local env py dir informes rc malloc
     for env in "$@"; do
-        py="$(python_de "$env")"
-        [ -x "$py" ] || { log "$env is missing: run scripts/setup.sh"; estado=1; continue; }
-        informes="$INFORMES/${env#.}"
-        rm -rf "$informes"
-        mkdir -p "$informes"
-        malloc=()
-        [ "$(version_de "$env")" -lt 3 ] || malloc=(PYTHONMALLOC=malloc)
+        preparar "$env" "${env#.}" || continue
         dir="$(variante "$env" sanitizada)" || { log "the sanitized build failed for $env"; estado=1; continue; }
         local entorno=(env LD_PRELOAD="$asan" RM_SANITIZADORES=1 PYTHONPATH="$dir" "${malloc[@]}"
             ASAN_OPTIONS="detect_leaks=0:halt_on_error=1:log_path=$informes/asan"
@@ -90,18 +98,9 @@ ejecutar_asan() {
 ejecutar_memcheck() {
     local env py publicada pruebas extension informes ruta xml rc k malloc supresiones
     for env in "$@"; do
-        py="$(python_de "$env")"
-        [ -x "$py" ] || { log "$env is missing: run scripts/setup.sh"; estado=1; continue; }
-        informes="$INFORMES/memcheck-${env#.}"
-        rm -rf "$informes"
-        mkdir -p "$informes"
-        if [ "$(version_de "$env")" -lt 3 ]; then
-            malloc=()
-            supresiones=(--suppressions="$ROOT/scripts/valgrind-python27.supp")
-        else
-            malloc=(PYTHONMALLOC=malloc)
-            supresiones=()
-        fi
+        preparar "$env" "memcheck-${env#.}" || continue
+        supresiones=()
+        [ "$(version_de "$env")" -ge 3 ] || supresiones=(--suppressions="$ROOT/scripts/valgrind-python27.supp")
         publicada="$(variante "$env" publicada)" &&
             pruebas="$(variante "$env" pruebas)" &&
             extension="$("$py" scripts/construccion.py extension)" ||

@@ -338,6 +338,21 @@ class FinPropio(StopIteration):
     """A subclass of StopIteration: ends a loop as StopIteration does."""
 
 
+class VerdadRota(object):
+    """An object whose truth test raises a new ``clase(mensaje)``."""
+
+    def __init__(self, clase, mensaje):
+        self.clase, self.mensaje = clase, mensaje
+
+    def __nonzero__(self):
+        raise self.clase(self.mensaje)
+
+    __bool__ = __nonzero__
+
+    def __repr__(self):
+        return "VerdadRota(%s, %r)" % (self.clase.__name__, self.mensaje)
+
+
 class Rompe(object):
     """An iterable whose every iterator yields ``elementos[:k]`` and then
     raises ``error()`` (StopIteration subclasses end it quietly)."""

@@ -58,7 +58,7 @@ import referencia
 import rentabilidadMedidas
 import variantes
 from dobles import (ClaveOpaca, ClaveOpacaU, EnteroTorcido, ErrorRaro, FinPropio, Float64Torcido, LargoTorcido,
-                    Nombre, NombreU, RealTorcido, Rompe, SubEntero, SubLargo, SubReal, no_internado)
+                    Nombre, NombreU, RealTorcido, Rompe, SubEntero, SubLargo, SubReal, VerdadRota, no_internado)
 from oraculo import DEFECTOS, FUNCIONES, PARAMETROS, coincide, desenlace, enlazar, esperado, fallo_de_enlace
 
 SEMILLA = int(os.environ.get("RM_SEMILLA", "20171016"))
@@ -86,19 +86,7 @@ class Viejo:
     __repr__ = __str__
 
 
-class VerdadRota(object):
-    """An object whose truth test raises."""
-
-    def __nonzero__(self):
-        raise ErrorRaro("nonzero")
-
-    __bool__ = __nonzero__
-
-    def __repr__(self):
-        return "VerdadRota()"
-
-
-VERDAD_ROTA = VerdadRota()
+VERDAD_ROTA = VerdadRota(ErrorRaro, "nonzero")
 
 # What an odd operation answers with, by name.  Mutable answers are made anew
 # each time, so that an in-place operation on one never changes another.

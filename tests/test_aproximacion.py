@@ -84,7 +84,7 @@ def test_sin_cambio_de_signo_siempre_el_mismo_par(van):
     assert all(par is vacios[0] for par in vacios + positivos)
 
 
-class Comparado(object):
+class SignoAnotado(object):
     """A net present value that writes down its comparisons and answers
     them by its sign."""
 
@@ -103,7 +103,7 @@ class Comparado(object):
 
 def test_ambas_comparaciones_con_el_cero_del_modulo(van):
     diario = []
-    guion = van(*[Comparado(s, diario) for s in (1, 0, -1)])
+    guion = van(*[SignoAnotado(s, diario) for s in (1, 0, -1)])
     par = rm.funcionTirAproximacion()
     # Without arguments every amount is the module's one float zero, the
     # same object that the values are compared with.

@@ -11,7 +11,7 @@ import pytest
 from compat import entero_largo, segun
 import referencia
 import rentabilidadMedidas as rm
-from dobles import Espia, Guion, Simbolo
+from dobles import Espia, Guion, Simbolo, VerdadRota
 from oraculo import PARAMETROS, clave, desenlace, entradas, fn, sin_fugas
 
 TIR = fn("tir")
@@ -333,16 +333,9 @@ class MenorQueFalla(float):
         raise ArithmeticError("menor")
 
 
-class VerdadRota(object):
-    def __nonzero__(self):
-        raise ArithmeticError("verdad")
-
-    __bool__ = __nonzero__
-
-
 class DistintaRota(float):
     def __ne__(self, otro):
-        return VerdadRota()
+        return VerdadRota(ArithmeticError, "verdad")
 
 
 def _inversiones_que_fallan():
