@@ -5,6 +5,7 @@
 //   for i, v in zip(arrayInversionInicial, arrayVidaUtil):
 //       inversionTotal += i * vidaMasLongeva / float(v)
 //   costesMantenimientoAnual = sum(arrayCostesMantenimientoAnual)
+//       (Python 2.7's sum while `sum` is the host's own builtin)
 //   three passes of funcionTirAproximacion, steps 0.1, 0.01 and 0.001, each
 //   inside the previous bracket; None when a bracket is missing
 //   vanA3, vanB3 = formulaVan at both ends of the last bracket
@@ -284,9 +285,7 @@ PyObject* Tir::cuerpo(const Argumentos& a) {
     }
     {
         // costesMantenimientoAnual = sum(arrayCostesMantenimientoAnual)
-        Ref argumentos = crear::tuplaDe(arrayCostesMantenimientoAnual);
-        if (!argumentos) FALLA(kLineaSum);
-        costesMantenimientoAnual = llamar(estado.sum, argumentos);
+        costesMantenimientoAnual = llamarSum(arrayCostesMantenimientoAnual);
         if (!costesMantenimientoAnual) FALLA(kLineaSum);
     }
     t = {inversionTotal.get(), ahorroEconomicoAnual, tasaIncrementoPrecioEnergia,

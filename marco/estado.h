@@ -48,6 +48,8 @@ struct ModuleState {
     PyObject* max;
     PyObject* zip;
     PyObject* sum;
+    bool sumNativo;     // `sum` is the host's own builtin: Python 2.7's sum
+                        // takes its place (see llamarSum)
     bool rangeNativo;   // `range` is the host's own builtin: its list of years
                         // can be left unbuilt where nothing can tell
     PyObject* parNone;  // (None, None): no sign change found

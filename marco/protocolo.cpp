@@ -1,10 +1,12 @@
 // The shared object operations whose behaviour a caller can see beyond one
 // interpreter call: global lookup, keyword dictionaries, comparisons, the
-// loop of a `for` statement with its end rule, and unpacking into two.
+// call of `sum`, the loop of a `for` statement with its end rule, and
+// unpacking into two.
 
 #include "marco/protocolo.h"
 
 #include "marco/crear.h"
+#include "marco/estado.h"
 #include "marco/numeros.h"
 
 Ref buscarGlobal(PyObject* nombre) {
@@ -30,6 +32,38 @@ Ref llamarConClaves(PyObject* funcion, const Firma& firma, PyObject* const* slot
         if (slots[k] && PyDict_SetItem(kw.get(), firma.nombres[k], slots[k]) < 0) return Ref();
     }
     return llamar(funcion, entorno.tuplaVacia, kw.get());
+}
+
+namespace {
+
+/// Python 2.7's sum of an iterable, without the recursion check.
+Ref sumaDe27(PyObject* iterable) {
+    Ref iterador = Ref::steal(PyObject_GetIter(iterable));
+    if (!iterador) return iterador;
+    Ref total = Ref::borrow(estado.enteroCero);
+    for (;;) {
+        // The end of the walk, or StopIteration (a subclass of it too),
+        // gives none with no error pending.
+        Ref elemento = Ref::steal(PyIter_Next(iterador.get()));
+        if (!elemento) return PyErr_Occurred() ? Ref() : std::move(total);
+        Ref suma = sumar(total, elemento);
+        if (!suma) return suma;
+        total = std::move(suma);
+    }
+}
+
+}  // namespace
+
+Ref llamarSum(Handle iterable) {
+    if (!estado.sumNativo) {
+        Ref argumentos = crear::tuplaDe(iterable.get());
+        if (!argumentos) return argumentos;
+        return llamar(estado.sum, argumentos);
+    }
+    if (Py_EnterRecursiveCall(interprete::kEnLlamada)) return Ref();
+    Ref total = sumaDe27(iterable);
+    Py_LeaveRecursiveCall();
+    return total;
 }
 
 int comparar(Handle a, Handle b, int op) {

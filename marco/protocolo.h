@@ -52,6 +52,13 @@ inline Ref llamar(Handle f, Handle args, PyObject* kwds = nullptr) {
     return Ref::steal(PyObject_Call(f, args, kwds));
 }
 
+/// sum(iterable) with the builtin `sum` bound at import.  Where that is the
+/// host's own builtin, Python 2.7's sum: `+` (the generic addition) from the
+/// int 0, item by item from the left, inside the recursion check of the
+/// builtin's call; from 3.12 the host's own adds floats with compensation,
+/// whose last bit may differ.  Any other object bound there is called.
+Ref llamarSum(Handle iterable);
+
 /// The recursion check of an operation that a route leaves out: false, with
 /// the interpreter's recursion-limit error set, where the thread's depth
 /// would make that operation fail before it ran.

@@ -233,6 +233,7 @@ RM_ENTRADA_DE_INICIO {
     if (!(estado.max = buscarBuiltin(estado.nombre.max).release())) FALLA(Tir::kLineaMax);
     if (!(estado.zip = buscarBuiltin(estado.nombre.zip).release())) FALLA(Tir::kLineaZip);
     if (!(estado.sum = buscarBuiltin(estado.nombre.sum).release())) FALLA(Tir::kLineaSum);
+    estado.sumNativo = interprete::esBuiltinDelHost(estado.sum, "sum", entorno.builtins);
     estado.rangeNativo = interprete::esRangeDelHost(estado.range, entorno.builtins);
 
     if (!(estado.parNone = crear::tuplaDe(Py_None, Py_None).release())) {

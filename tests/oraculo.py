@@ -193,6 +193,18 @@ def mensaje(e):
     return _DIRECCION.sub("0x?", texto)
 
 
+def mensaje_de(f, *args, **kwds):
+    """The message of what ``f(*args, **kwds)`` raises on the running
+    interpreter: the expected text of a failure whose words come from the
+    interpreter or NumPy (a reference function run on the same arguments,
+    for one), never written out for one version."""
+    try:
+        f(*args, **kwds)
+    except Exception as e:  # noqa: BLE001 - whatever the call raises is the text
+        return mensaje(e)
+    raise AssertionError("%r did not fail" % (f,))
+
+
 _PyErr_Occurred = ctypes.pythonapi.PyErr_Occurred
 _PyErr_Occurred.restype = ctypes.c_void_p
 _PyErr_Occurred.argtypes = []

@@ -21,7 +21,7 @@ reference's frames into the module's entries.
 """
 import numpy
 
-from compat import PY3, dividir
+from compat import PY3, dividir, suma
 
 
 def formulaVan(inversionInicial=0.0, ahorroEconomicoAnual=0.0, tasaIncrementoPrecioEnergia=0.0,
@@ -73,7 +73,7 @@ def tir(arrayInversionInicial=[], ahorroEconomicoAnual=0.0, tasaIncrementoPrecio
     for i, v in list(zip(arrayInversionInicial, arrayVidaUtil)):  # linea 92
         # float(v) is a float: a true division on every interpreter.
         inversionTotal += i * vidaMasLongeva / float(v)  # linea 93
-    costesMantenimientoAnual = sum(arrayCostesMantenimientoAnual)  # linea 96
+    costesMantenimientoAnual = suma(arrayCostesMantenimientoAnual)  # linea 96
     totales = (inversionTotal, ahorroEconomicoAnual, tasaIncrementoPrecioEnergia, costesMantenimientoAnual,
                vidaMasLongeva)
     tasaA1, tasaB1 = _pasada(*(totales + (0.0, 200.0, 0.1)))  # linea 98

@@ -6,11 +6,11 @@ import random
 import numpy
 import pytest
 
-from compat import entero_largo, segun
+from compat import entero_largo
 import referencia
 import rentabilidadMedidas as rm
 from dobles import Guion, Lanza, Lector, NumpyFalso
-from oraculo import PARAMETROS, clave, desenlace, entradas, fn, sin_fugas
+from oraculo import PARAMETROS, clave, desenlace, entradas, fn, mensaje_de, sin_fugas
 
 FTA = fn("funcionTirAproximacion")
 FV = fn("formulaVan")
@@ -212,22 +212,12 @@ def _quitar(nombre):
 
 # preparation of the module's globals, keywords of the call, exception,
 # message, entries (innermost last)
-def _mensaje_de_arange(*args):
-    """What NumPy's own arange says of these arguments (its wording changes
-    with its version)."""
-    try:
-        numpy.arange(*args)
-    except TypeError as e:
-        return str(e)
-    raise AssertionError("numpy.arange%r did not fail" % (args,))
-
-
 FALLOS = [
     ("sin numpy", _quitar("numpy"), {}, NameError, "name 'numpy' is not defined", [(FTA, 52)]),
     ("numpy sin arange", _poner(numpy=object()), {}, AttributeError, "'object' object has no attribute 'arange'",
      [(FTA, 52)]),
     ("arange rechaza sus argumentos", None, {"tasaFinal": "x"}, TypeError,
-     segun("unsupported operand type(s) for -: 'str' and 'float'", _mensaje_de_arange(0.0, "x", 0.1)), [(FTA, 52)]),
+     mensaje_de(referencia.funcionTirAproximacion, tasaFinal="x"), [(FTA, 52)]),
     ("arange da algo no iterable", _poner(numpy=NumpyFalso(lambda *args: 5)), {}, TypeError,
      "'int' object is not iterable", [(FTA, 52)]),
     ("iterador que falla a medias",
@@ -238,10 +228,9 @@ FALLOS = [
      "otra() got an unexpected keyword argument 'tasaRetornoInversion'", [(FTA, 53)]),
     ("formulaVan no invocable", _poner(formulaVan=5), {}, TypeError, "'int' object is not callable", [(FTA, 53)]),
     ("formulaVan de Python que falla", _poner(formulaVan=van_que_divide_por_cero), {}, ZeroDivisionError,
-     segun("integer division or modulo by zero", "division by zero"), [(FTA, 53)]),
+     mensaje_de(van_que_divide_por_cero), [(FTA, 53)]),
     ("formulaVan falla en la vida", None, {"vidaUtil": "x"}, TypeError,
-     segun("cannot concatenate 'str' and 'int' objects", 'can only concatenate str (not "int") to str'),
-     [(FTA, 53), (FV, 31)]),
+     mensaje_de(referencia.formulaVan, vidaUtil="x"), [(FTA, 53), (FV, 31)]),
     ("formulaVan falla en el termino de un ano", None, {"ahorroEconomicoAnual": None, "vidaUtil": 3}, TypeError,
      "unsupported operand type(s) for *: 'NoneType' and 'float'", [(FTA, 53), (FV, 32)]),
     ("formulaVan falla en el valor", None, {"costesMantenimientoAnual": None, "vidaUtil": 2}, TypeError,

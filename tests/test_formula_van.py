@@ -14,10 +14,10 @@ import warnings
 import numpy
 import pytest
 
-from compat import dividir, entero_largo, MAXINT, segun, texto
+from compat import dividir, entero_largo, MAXINT, texto
 import referencia
 import rentabilidadMedidas
-from oraculo import ARCHIVO, PARAMETROS, clave, desenlace, entradas, fn, sin_fugas
+from oraculo import ARCHIVO, PARAMETROS, clave, desenlace, entradas, fn, mensaje_de, sin_fugas
 
 # formulaVan's parameters, in binding order.
 NOMBRES = PARAMETROS["formulaVan"]
@@ -137,10 +137,8 @@ FALLOS = [
     (dict(vidaUtil=INF), OverflowError, "cannot convert float infinity to integer", 31),
     (dict(vidaUtil=-INF), OverflowError, "cannot convert float infinity to integer", 31),
     (dict(vidaUtil=None), TypeError, "unsupported operand type(s) for +: 'NoneType' and 'int'", 31),
-    (dict(vidaUtil="3"), TypeError,
-     segun("cannot concatenate 'str' and 'int' objects", 'can only concatenate str (not "int") to str'), 31),
-    (dict(vidaUtil=10 ** 20), OverflowError,
-     segun("range() result has too many items", "Python int too large to convert to C ssize_t"), 31),
+    (dict(vidaUtil="3"), TypeError, mensaje_de(referencia.formulaVan, vidaUtil="3"), 31),
+    (dict(vidaUtil=10 ** 20), OverflowError, mensaje_de(referencia.formulaVan, vidaUtil=10 ** 20), 31),
     # Line 32: one year's term; a rate of return of -1 divides by zero in
     # year 1; the in-place addition; a power that overflows in year 2, once
     # year 1 is summed.

@@ -164,6 +164,29 @@ def test_falta_un_builtin(nombre, linea):
         ATRIBUTOS_TRAS_UN_FALLO)
 
 
+def test_un_sum_puesto_antes_de_importar_es_el_que_se_llama():
+    """Where `sum` is not the host's own builtin when the module is
+    imported, tir calls that object, as it calls any replacement, with the
+    costs as its one argument."""
+    codigo = textwrap.dedent("""\
+        from compat import builtins
+        llamadas = []
+
+        def sumar(costes):
+            llamadas.append(costes)
+            return 15
+
+        builtins.sum = sumar
+        import rentabilidadMedidas
+        del llamadas[:]  # NumPy's import sums too
+        costes = [10.5, 4.5]
+        tasa = rentabilidadMedidas.tir([600, 400], 150, 0.02, costes, [10, 5])
+        print(repr((len(llamadas), llamadas[0] is costes, float.hex(float(tasa)))))
+        """)
+    tasa = rentabilidadMedidas.tir([600, 400], 150, 0.02, [10, 5], [10, 5])
+    assert salida(*correr(codigo)) == (1, True, float.hex(float(tasa)))
+
+
 def test_importacion_repetida_tras_un_fallo():
     """An import that failed for want of range can be made again once range
     is back; the new module's functions then report under their own names,

@@ -8,11 +8,11 @@ import random
 import numpy
 import pytest
 
-from compat import entero_largo, segun
+from compat import entero_largo, suma
 import referencia
 import rentabilidadMedidas as rm
 from dobles import Espia, Guion, Simbolo, VerdadRota
-from oraculo import PARAMETROS, clave, desenlace, entradas, fn, sin_fugas
+from oraculo import PARAMETROS, clave, desenlace, entradas, esperado, fn, mensaje_de, sin_fugas
 
 TIR = fn("tir")
 FTA = fn("funcionTirAproximacion")
@@ -38,6 +38,64 @@ def test_ejemplo(monkeypatch):
     assert clave(tasa) == clave(referencia.tir(*EJEMPLO))
     rangos = [(kwds["tasaInicial"], kwds["tasaFinal"], kwds["step"]) for kwds in espia.claves]
     assert numpy.allclose(rangos, [(0.0, 200.0, 0.1), (0.0, 0.1, 0.01), (0.01, 0.02, 0.001)])
+
+
+class Sumando(object):
+    """A cost that writes down every addition it takes part in, as (left,
+    right) by name, and gives the sum's name."""
+
+    def __init__(self, nombre, registro):
+        self.nombre = nombre
+        self.registro = registro
+
+    def _suma(self, izquierda, derecha):
+        self.registro.append((izquierda, derecha))
+        return Sumando("(%s+%s)" % (izquierda, derecha), self.registro)
+
+    def __add__(self, otro):
+        return self._suma(self.nombre, getattr(otro, "nombre", repr(otro)))
+
+    def __radd__(self, otro):
+        return self._suma(repr(otro), self.nombre)
+
+
+def _costes_que_fallan():
+    yield 1.5
+    raise ArithmeticError("costes")
+
+
+# The sums of the costs where the interpreter's sum may give another last bit
+# (from 3.12 it adds floats with compensation) or fail otherwise.
+SUMAS = [
+    ("decimos", lambda: [0.1, 0.2, 0.3]),
+    ("grandes y pequenos", lambda: [1e16, 1.0, -1e16, 1.0]),
+    ("enteros y floats", lambda: (3, 0.1, 2 ** 60, 0.7)),
+    ("generador", lambda: (x / 10.0 for x in range(1, 8))),
+    ("float64", lambda: numpy.array([0.1, 0.2, 0.3])),
+    ("ninguno", lambda: []),
+    ("un None", lambda: [1.5, None]),
+    ("iterador que falla", _costes_que_fallan),
+]
+
+
+@pytest.mark.parametrize("costes", [c[1] for c in SUMAS], ids=[c[0] for c in SUMAS])
+def test_los_costes_se_suman_como_en_27(monkeypatch, costes):
+    """The maintenance costs are summed as Python 2.7's sum does: `+` from
+    the int 0, item by item from the left, whatever the interpreter's own
+    sum does; its failures are reported at line 96."""
+    espia = Espia(rm.funcionTirAproximacion)
+    monkeypatch.setattr(rm, "funcionTirAproximacion", espia)
+    args = lambda: ([600, 400], 150, 0.02, costes(), [10, 5])  # noqa: E731
+    assert desenlace(rm.tir, args()) == esperado(referencia.tir, args())
+    if espia.claves:
+        assert clave(espia.claves[0]["costesMantenimientoAnual"]) == clave(suma(costes()))
+
+
+def test_los_costes_se_suman_de_izquierda_a_derecha(monkeypatch):
+    registro = []
+    monkeypatch.setattr(rm, "funcionTirAproximacion", Guion((None, None)))
+    assert rm.tir([1], 1.0, 0.0, [Sumando(n, registro) for n in "abc"], [1]) is None
+    assert registro == [("0", "a"), ("(0+a)", "b"), ("((0+a)+b)", "c")]
 
 
 CLASES = [
@@ -376,13 +434,13 @@ FALLA = ArithmeticError("pasada")
 
 # the call, exception, message and entries (innermost last)
 FALLOS = [
-    ("sin argumentos", _caso(medidas=lambda: ()), ValueError, "max() arg is an empty sequence", [(TIR, 90)]),
+    ("sin argumentos", _caso(medidas=lambda: ()), ValueError, mensaje_de(referencia.tir), [(TIR, 90)]),
     ("secuencias vacias", _caso(medidas=lambda: ([], 0.0, 0.0, [], [])), ValueError,
-     "max() arg is an empty sequence", [(TIR, 90)]),
+     mensaje_de(referencia.tir, [], 0.0, 0.0, [], []), [(TIR, 90)]),
     ("vidas no iterables", _caso(medidas=lambda: ([1], 1.0, 0.0, [0], 5)), TypeError,
      "'int' object is not iterable", [(TIR, 90)]),
     ("inversiones no iterables", _caso(medidas=lambda: (5, 1.0, 0.0, [0], [1])), TypeError,
-     segun("zip argument #1 must support iteration", "'int' object is not iterable"), [(TIR, 92)]),
+     mensaje_de(referencia.tir, 5, 1.0, 0.0, [0], [1]), [(TIR, 92)]),
     ("inversiones que fallan a medias", _caso(medidas=lambda: (_inversiones_que_fallan(), 1.0, 0.0, [0], [10, 5])),
      ArithmeticError, "inversiones", [(TIR, 92)]),
     ("vida cero", _caso(medidas=lambda: ([600, 400], 150, 0.02, [10, 5], [0, 10])), ZeroDivisionError,
