@@ -7,6 +7,7 @@ subclasses of the number types whose arithmetic answers with the subclass,
 the means to make one of the module's calls meet the interpreter's
 recursion limit, and keywords of every string kind."""
 import ctypes
+import functools
 import operator
 import re
 import sys
@@ -468,6 +469,16 @@ def fallo_al_limite(llamada):
     """Runs ``llamada()``, which is to fail because a stand-in called by the
     module ran ``rebajar_limite()``; returns the ``sys.exc_info()`` of its
     RuntimeError, with the limit restored."""
+    info = al_limite(llamada)
+    if info is None:
+        raise AssertionError("the call did not meet the recursion limit")
+    return info
+
+
+def al_limite(llamada):
+    """Runs ``llamada()``, in which a stand-in may run ``rebajar_limite()``;
+    returns the ``sys.exc_info()`` of its RuntimeError, or None when it
+    ended without one, with the limit restored."""
     anterior = sys.getrecursionlimit()
     if PY3:
         # One above this frame's depth: this frame can still put the limit
@@ -485,7 +496,7 @@ def fallo_al_limite(llamada):
             sys.setrecursionlimit(anterior)
     except RuntimeError:
         return sys.exc_info()
-    raise AssertionError("the call did not meet the recursion limit")
+    return None
 
 
 def rebajar_limite():
@@ -496,6 +507,25 @@ def rebajar_limite():
     else:
         sys.setrecursionlimit(_suelo[0])
 
+
+def _un_builtin_al_limite():
+    """The message of what calling a builtin function from C raises at the
+    host's recursion limit, or None when it does not fail: on 2.7 and 3.11
+    that limit counts every recursion check; from 3.12 Python frames count
+    against it, and the checks of C-level calls against a C limit of their
+    own, which sys.setrecursionlimit does not move."""
+    parcial = functools.partial(max, 1, 2)
+
+    def llamada():
+        rebajar_limite()
+        parcial()
+    info = al_limite(llamada)
+    return None if info is None else str(info[1])
+
+
+# What a call that the module makes to a builtin or to one of its own
+# functions raises at the host's limit, on the running interpreter.
+RECURSION_EN_C = _un_builtin_al_limite()
 
 _EN_EL_FONDO = object()
 

@@ -35,7 +35,7 @@ def nulo():
 
 
 @pytest.mark.skipif(PY3 and DEPURACION, reason=(
-    "the debug interpreter of 3.11 aborts the process (Py_FatalError) when a callee returns NULL without an "
+    "a debug interpreter of Python 3 aborts the process (Py_FatalError) when a callee returns NULL without an "
     "exception, after making the SystemError"))
 @pytest.mark.parametrize("global_, funcion, args, kwds, traza", [
     ("formulaVan", "funcionTirAproximacion", (), BRACKET, [("funcionTirAproximacion", 53)]),

@@ -12,8 +12,8 @@ import pytest
 from compat import PY3, builtins, entero_largo, rango
 import rentabilidadMedidas as rm
 import variantes
-from dobles import (ERROR_DE_RECURSION, RECURSION, RECURSION_EN_MARCO, FinPropio, Guion, Lanza, Lector, NumpyFalso, en_el_limite, fallo_al_limite,
-                    rebajar_limite)
+from dobles import (ERROR_DE_RECURSION, RECURSION, RECURSION_EN_C, RECURSION_EN_MARCO, FinPropio, Guion, Lanza, Lector,
+                    NumpyFalso, al_limite, en_el_limite, rebajar_limite)
 from oraculo import PARAMETROS, entradas, fn, sin_fugas
 
 FTA = fn("funcionTirAproximacion")
@@ -163,18 +163,51 @@ def test_cualquier_llamable_recibe_los_seis_argumentos_por_nombre(monkeypatch, h
     assert par[0] is inicio and par[1] is kwds["tasaRetornoInversion"]
 
 
-# The recursion limit.  At the deepest frame that Python can enter, the
-# first call that each function makes (numpy.arange, max) goes past it.
-@pytest.mark.parametrize("funcion, kwds, entrada", [
+# The recursion limit.  The module makes the recursion checks that its
+# generic operations make on the running interpreter, and no other.  At the
+# deepest frame that Python can enter, the first call that each function
+# makes (numpy.arange, max) goes past the host's limit where that limit
+# counts the checks of C-level calls (2.7, 3.11); from 3.12 it counts Python
+# frames only, and nothing of the module, which makes none, fails there.
+PRIMERAS = [
     (rm.funcionTirAproximacion, {}, (FTA, 52)),
     (rm.tir, {"arrayVidaUtil": [1]}, (TIR, 90)),
-], ids=["funcionTirAproximacion", "tir"])
+]
+
+
+@pytest.mark.parametrize("funcion, kwds, entrada", PRIMERAS, ids=["funcionTirAproximacion", "tir"])
 def test_primera_llamada_en_el_limite_de_recursion(funcion, kwds, entrada):
     info = en_el_limite(funcion, **kwds)
+    if RECURSION_EN_C is None:
+        assert info is None
+        return
     assert info is not None
     assert info[0] is ERROR_DE_RECURSION
-    assert str(info[1]) == RECURSION
+    assert str(info[1]) == RECURSION_EN_C == RECURSION
     assert entradas(info) == [entrada]
+
+
+@pytest.fixture(scope="module")
+def nulo():
+    sys.path.insert(0, variantes.extension_prueba())
+    try:
+        import nulo
+    finally:
+        del sys.path[0]
+    return nulo
+
+
+# With no recursion check left to pass, as a call from deep inside C code
+# has it on any interpreter, that first call fails with the check's own
+# error.
+@pytest.mark.parametrize("funcion, kwds, entrada", PRIMERAS, ids=["funcionTirAproximacion", "tir"])
+def test_primera_llamada_sin_niveles_de_recursion(nulo, funcion, kwds, entrada):
+    r = nulo.conNivelesLibres(0, funcion, (), kwds)
+    assert r[0] == "excepcion"
+    assert r[1] is ERROR_DE_RECURSION
+    assert str(r[2]) == RECURSION
+    assert entradas(r[1:]) == [entrada]
+    sin_fugas(lambda: nulo.conNivelesLibres(0, funcion, (), kwds))
 
 
 def _arange_que_rebaja(*args):
@@ -236,24 +269,33 @@ def _extremo_inferior(formulaVan):
 
 
 # On 3 the new frame of a method binds the keywords by comparing each with
-# the names of its parameters (self here): that comparison meets the limit.
-RECURSION_EN_LOS_NOMBRES = "maximum recursion depth exceeded in comparison" if PY3 else RECURSION
+# the names of its parameters (self here): on 3.11 that comparison's check
+# meets the limit; from 3.12 it passes, and the frame itself does not.
+if RECURSION_EN_C is None:
+    RECURSION_EN_LOS_NOMBRES = RECURSION_EN_MARCO
+else:
+    RECURSION_EN_LOS_NOMBRES = "maximum recursion depth exceeded in comparison" if PY3 else RECURSION
 
-# name, the call, the entry, the message (see RECURSION_EN_MARCO)
+# name, the call, the entry, the message (see RECURSION_EN_MARCO; None: the
+# call does not fail)
 LIMITES = [
-    ("formulaVan del modulo en la busqueda", _busqueda(None), (FTA, 53), RECURSION),
+    ("formulaVan del modulo en la busqueda", _busqueda(None), (FTA, 53), RECURSION_EN_C),
     ("funcion de Python en la busqueda", _busqueda(_van_de_python), (FTA, 53), RECURSION_EN_MARCO),
     ("metodo ligado en la busqueda", _busqueda(Metodos().van), (FTA, 53), RECURSION_EN_LOS_NOMBRES),
-    ("funcionTirAproximacion del modulo", _primera_pasada(None), (TIR, 98), RECURSION),
+    ("funcionTirAproximacion del modulo", _primera_pasada(None), (TIR, 98), RECURSION_EN_C),
     ("funcion de Python como pasada", _primera_pasada(lambda **kwds: (None, None)), (TIR, 98), RECURSION_EN_MARCO),
-    ("formulaVan del modulo en el extremo", _extremo_inferior(None), (TIR, 131), RECURSION),
+    ("formulaVan del modulo en el extremo", _extremo_inferior(None), (TIR, 131), RECURSION_EN_C),
     ("funcion de Python en el extremo", _extremo_inferior(_van_de_python), (TIR, 131), RECURSION_EN_MARCO),
 ]
 
 
 @pytest.mark.parametrize("preparar, entrada, texto", [c[1:] for c in LIMITES], ids=[c[0] for c in LIMITES])
 def test_llamada_en_el_limite_de_recursion(monkeypatch, preparar, entrada, texto):
-    info = fallo_al_limite(preparar(monkeypatch))
+    info = al_limite(preparar(monkeypatch))
+    if texto is None:
+        assert info is None
+        return
+    assert info is not None
     assert info[0] is ERROR_DE_RECURSION
     assert str(info[1]) == texto
     assert entradas(info) == [entrada]
@@ -570,7 +612,7 @@ def test_desempaquetado_de_las_otras_pasadas(monkeypatch, previas, linea):
 @pytest.mark.parametrize("preparar", [c[1] for c in LIMITES], ids=[c[0] for c in LIMITES])
 def test_sin_fugas_en_el_limite_de_recursion(monkeypatch, preparar):
     llamada = preparar(monkeypatch)
-    sin_fugas(lambda: fallo_al_limite(llamada))
+    sin_fugas(lambda: al_limite(llamada))
 
 
 @pytest.mark.parametrize("funcion, kwds", [

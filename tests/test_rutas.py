@@ -86,8 +86,9 @@ NUMEROS = textwrap.dedent(r'''
 ''')
 
 
-def ejecutar(codigo, opciones=()):
-    rc, out, err = variantes.ejecutar("pruebas", COMPARAR + NUMEROS + textwrap.dedent(codigo), args=opciones)
+def ejecutar(codigo, opciones=(), rutas=()):
+    rc, out, err = variantes.ejecutar("pruebas", COMPARAR + NUMEROS + textwrap.dedent(codigo), args=opciones,
+                                      rutas=rutas)
     out, err = [x.decode("utf-8") if isinstance(x, bytes) and str is not bytes else x for x in (out, err)]
     assert rc == 0, err
     assert "distintos 0" in out, out + err
@@ -271,6 +272,42 @@ def test_cada_ruta_al_limite_de_recursion():
             assert resultados[True][0][0] == "ok" and resultados[True][-1][0] != "ok", resultados
         print("distintos 0")
     '''))
+
+
+# The same at the limit of the recursion checks themselves: each call made
+# with exactly k nested checks left to pass (nulo.conNivelesLibres), as from
+# a deep C caller.  From 3.12 those checks count against a C limit of their
+# own, which sys.setrecursionlimit does not move and Python frames do not
+# reach; on 2.7 and 3.11 it is the one limit.  Each route fails where the
+# generic operations' own checks fail, and nowhere else.
+def test_cada_ruta_sin_niveles_de_recursion():
+    ejecutar(RUTAS + textwrap.dedent(r'''
+        import nulo
+
+        def sin_niveles(f, args, kwds, hasta=16):
+            resultados = {}
+            for rapido in (True, False):
+                m._rutasRapidas(rapido)
+                fila = []
+                for k in range(hasta):
+                    r = nulo.conNivelesLibres(k, f, args, kwds)
+                    if r[0] == "resultado":
+                        fila.append(("ok", clave(r[1])))
+                    else:
+                        fila.append((r[0], str(r[2]), [x[1] for x in entradas(r[1:])]))
+                resultados[rapido] = fila
+            m._rutasRapidas(True)
+            return resultados
+
+        fallan = 0
+        for f, args, kwds in RUTAS:
+            resultados = sin_niveles(f, args, kwds)
+            assert resultados[True] == resultados[False], (f.__name__, args, resultados)
+            assert resultados[True][-1][0] == "ok", resultados
+            fallan += resultados[True][0][0] != "ok"
+        assert fallan, "no call met the limit"
+        print("distintos 0")
+    '''), rutas=[variantes.extension_prueba()])
 
 
 @pytest.mark.skipif(PY3, reason="Python 3 has no -Q options: its divisions never warn as classic ones")

@@ -12,6 +12,10 @@
 //     ("resultado con excepcion", r, type, value)
 //     ("nulo sin excepcion",)
 //   The exception is taken off the thread (normalised) in every case.
+// - conNivelesLibres(k, f, args=(), kwds=None) makes the same call with
+//   exactly k nested recursion checks left to pass, as a call made that deep
+//   in C would have: where the interpreter counts C-level checks against a
+//   limit of their own (from 3.12), Python frames cannot take a call there.
 
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
@@ -34,6 +38,11 @@ void tomarExcepcion(PyObject** tipo, PyObject** valor, PyObject** traza) {
     }
 }
 
+/// The call of `f`'s call slot and what came back, for observar; `ocupar`
+/// recursion levels are taken just for the call, and given back as soon as
+/// it returns.
+PyObject* llamarYObservar(PyObject* f, PyObject* posicionales, PyObject* claves, int ocupar = 0);
+
 PyObject* observar(PyObject*, PyObject* args) {
     PyObject* f;
     PyObject* posicionales = nullptr;
@@ -41,6 +50,36 @@ PyObject* observar(PyObject*, PyObject* args) {
     if (!PyArg_ParseTuple(args, "O|O!O:observar", &f, &PyTuple_Type, &posicionales, &claves)) {
         return nullptr;
     }
+    return llamarYObservar(f, posicionales, claves);
+}
+
+/// How many nested recursion checks made from here pass: they are made
+/// until one fails, and left again.
+int nivelesLibres() {
+    int n = 0;
+    while (Py_EnterRecursiveCall(" (nulo)") == 0) ++n;
+    PyErr_Clear();
+    for (int k = 0; k < n; ++k) Py_LeaveRecursiveCall();
+    return n;
+}
+
+PyObject* conNivelesLibres(PyObject*, PyObject* args) {
+    int libres;
+    PyObject* f;
+    PyObject* posicionales = nullptr;
+    PyObject* claves = nullptr;
+    if (!PyArg_ParseTuple(args, "iO|O!O:conNivelesLibres", &libres, &f, &PyTuple_Type, &posicionales, &claves)) {
+        return nullptr;
+    }
+    const int hay = nivelesLibres();
+    if (libres < 0 || libres > hay) {
+        PyErr_Format(PyExc_ValueError, "conNivelesLibres(): %d levels asked, %d left", libres, hay);
+        return nullptr;
+    }
+    return llamarYObservar(f, posicionales, claves, hay - libres);
+}
+
+PyObject* llamarYObservar(PyObject* f, PyObject* posicionales, PyObject* claves, int ocupar) {
     if (claves == Py_None) claves = nullptr;
     if (claves && !PyDict_Check(claves)) {
         PyErr_SetString(PyExc_TypeError, "observar() keywords must be a dict or None");
@@ -57,7 +96,9 @@ PyObject* observar(PyObject*, PyObject* args) {
         if (!vacia) return nullptr;
         posicionales = vacia;
     }
+    for (int k = 0; k < ocupar; ++k) Py_EnterRecursiveCall(" (nulo)");
     PyObject* r = llamada(f, posicionales, claves);
+    for (int k = 0; k < ocupar; ++k) Py_LeaveRecursiveCall();
     Py_XDECREF(vacia);
     const bool pendiente = PyErr_Occurred() != nullptr;
     PyObject *tipo, *valor, *traza;
@@ -76,6 +117,8 @@ PyMethodDef metodos[] = {
      METH_VARARGS | METH_KEYWORDS, "Returns NULL without setting an exception."},
     {"observar", observar, METH_VARARGS,
      "observar(f, args=(), kwds=None): calls f's call slot directly and tells what came back."},
+    {"conNivelesLibres", conNivelesLibres, METH_VARARGS,
+     "conNivelesLibres(k, f, args=(), kwds=None): observar with exactly k recursion checks left to pass."},
     {nullptr, nullptr, 0, nullptr},
 };
 
