@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Static analysis of the module's C++ sources and headers, as setup.py lists
 # them: clang-tidy with the checks of .clang-tidy and cppcheck, each against
-# Python 2.7 and against Python 3.11, on the released build and on the test
+# Python 2.7, 3.11 and 3.13, on the released build and on the test
 # build (RM_PRUEBAS); and the layout of .clang-format.  Prints every finding
 # and exits non-zero when there is any.
 #
 #   bash scripts/analisis.sh
 #
 # clang-tidy compiles each source with the build's own flags and the release
-# interpreter's headers (scripts/construccion.py banderas, run by .venv27's
-# and .venv311's interpreter).  About 40 s on 15 cores, 3 minutes on two
+# interpreter's headers (scripts/construccion.py banderas, run by .venv27's,
+# .venv311's and .venv313's interpreter).  About 40 s on 15 cores, 3 minutes on two
 # (clang-tidy's runs go in parallel, one per core).  clang-tidy and cppcheck
 # are installed by scripts/setup.sh.
 . "$(dirname "${BASH_SOURCE[0]}")/comun.sh"
@@ -18,8 +18,8 @@ for herramienta in clang-tidy cppcheck clang-format; do
 done
 # The interpreters whose headers the sources are checked against: the
 # environment that runs setup.py for each, and its version.
-INTERPRETES=(.venv27 .venv311)
-declare -A VERSION=([.venv27]=2.7 [.venv311]=3.11)
+INTERPRETES=(.venv27 .venv311 .venv313)
+declare -A VERSION=([.venv27]=2.7 [.venv311]=3.11 [.venv313]=3.13)
 for env in "${INTERPRETES[@]}"; do
     [ -x "$(python_de "$env")" ] || { log "$env is missing: run scripts/setup.sh"; exit 1; }
 done

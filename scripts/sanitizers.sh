@@ -6,7 +6,7 @@
 # asan      The whole test suite against the module built with
 #           AddressSanitizer and UndefinedBehaviorSanitizer (the variant
 #           "sanitizada" of tests/variantes.py), on each environment named
-#           (.venv27 .venv27-dbg .venv311 .venv311-dbg when none is).  The
+#           (.venv27 .venv311 .venv313 when none is).  The
 #           interpreters are not built with the sanitizers, so their runtime
 #           is preloaded; leak detection is off, since the interpreter keeps
 #           its own allocations until it exits; Python 3 allocates through
@@ -21,7 +21,7 @@
 #           failing test, or a test file that cannot be collected (the
 #           others still run).  The pytest arguments narrow the suite.
 # memcheck  A short run under valgrind memcheck on each release interpreter
-#           named (.venv27 .venv311 when none is; Python 3 with
+#           named (.venv27 .venv311 .venv313 when none is; Python 3 with
 #           PYTHONMALLOC=malloc), of the released build and of the one with
 #           the test hooks: scripts/ejercicio_memcheck.py (all three
 #           functions, their failure paths and, with the hooks, every
@@ -127,8 +127,8 @@ ejecutar_memcheck() {
 }
 
 PYTEST=("$@")
-ASAN=(.venv27 .venv27-dbg .venv311 .venv311-dbg)
-MEMCHECK=(.venv27 .venv311)
+ASAN=(.venv27 .venv311 .venv313)
+MEMCHECK=(.venv27 .venv311 .venv313)
 if [ "${#entornos[@]}" -gt 0 ]; then
     ASAN=("${entornos[@]}")
     MEMCHECK=("${entornos[@]}")

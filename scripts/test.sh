@@ -6,14 +6,16 @@
 #
 # The full run (the README's test command, and what .ci/run calls), stage by
 # stage:
-# - static analysis of the C++ sources against Python 2.7's and 3.11's
-#   headers (scripts/analisis.sh);
+# - static analysis of the C++ sources against Python 2.7's, 3.11's and
+#   3.13's headers (scripts/analisis.sh);
 # - the suite on each environment: .venv27, .venv27-dbg, .venv311,
-#   .venv311-np2, .venv311-dbg;
+#   .venv311-np2, .venv311-dbg, .venv312, .venv313, .venv313-dbg;
 # - the suite under AddressSanitizer and UndefinedBehaviorSanitizer on
-#   .venv27, .venv27-dbg, .venv311 and .venv311-dbg, and the memcheck run on
-#   .venv27 and .venv311 (scripts/sanitizers.sh).
-# --rapido: only the suites on the five environments, for checking a change
+#   SANITIZADAS, and the memcheck run on MEMCHECK (scripts/sanitizers.sh):
+#   one release interpreter of each of 2.7, 3.11 and 3.13, so that the whole
+#   command stays well within CI's time on two cores (the debug
+#   interpreters' own checks run in their suites).
+# --rapido: only the suites on the eight environments, for checking a change
 # (and only the set-up that they need).  The pytest arguments go to every
 # suite, the sanitizers' included.  A test file that cannot be collected
 # fails its suite, and the other files still run.
@@ -37,7 +39,9 @@ if [ "${1:-}" = "--rapido" ]; then
     shift
 fi
 
-SUITES=(.venv27 .venv27-dbg .venv311 .venv311-np2 .venv311-dbg)
+SUITES=("${ENTORNOS[@]}")
+SANITIZADAS=(.venv27 .venv311 .venv313)
+MEMCHECK=(.venv27 .venv311 .venv313)
 PYTEST=(-q -p no:cacheprovider --continue-on-collection-errors "$@")
 ARGUMENTOS=("$@")
 TRABAJOS="${RM_TRABAJOS:-$(nproc)}"
@@ -50,12 +54,13 @@ for env in "${SUITES[@]}"; do ETAPAS+=("tests on $env"); done
 if [ -n "$rapido" ]; then
     ETAPAS=("${ETAPAS[@]:1}")
 else
-    for env in .venv27 .venv27-dbg .venv311 .venv311-dbg; do ETAPAS+=("sanitizers on $env"); done
-    for env in .venv27 .venv311; do ETAPAS+=("memcheck on $env"); done
+    for env in "${SANITIZADAS[@]}"; do ETAPAS+=("sanitizers on $env"); done
+    for env in "${MEMCHECK[@]}"; do ETAPAS+=("memcheck on $env"); done
 fi
-# ...and in the order they start: these first, the longest (the debug
-# interpreters' sanitizer runs and suites), then the others in that order.
-LARGAS=("sanitizers on .venv311-dbg" "sanitizers on .venv27-dbg" "tests on .venv311-dbg" "tests on .venv27-dbg")
+# ...and in the order they start: these first, the longest (the sanitizer
+# runs and the debug interpreters' suites), then the others in that order.
+LARGAS=("sanitizers on .venv313" "sanitizers on .venv311" "sanitizers on .venv27" "tests on .venv313-dbg"
+    "tests on .venv311-dbg" "tests on .venv27-dbg")
 
 duracion() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
 

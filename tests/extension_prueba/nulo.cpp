@@ -68,7 +68,8 @@ PyObject* conNivelesLibres(PyObject*, PyObject* args) {
     PyObject* f;
     PyObject* posicionales = nullptr;
     PyObject* claves = nullptr;
-    if (!PyArg_ParseTuple(args, "iO|O!O:conNivelesLibres", &libres, &f, &PyTuple_Type, &posicionales, &claves)) {
+    if (!PyArg_ParseTuple(args, "iO|O!O:conNivelesLibres", &libres, &f, &PyTuple_Type,
+                          &posicionales, &claves)) {
         return nullptr;
     }
     const int hay = nivelesLibres();
@@ -118,7 +119,8 @@ PyMethodDef metodos[] = {
     {"observar", observar, METH_VARARGS,
      "observar(f, args=(), kwds=None): calls f's call slot directly and tells what came back."},
     {"conNivelesLibres", conNivelesLibres, METH_VARARGS,
-     "conNivelesLibres(k, f, args=(), kwds=None): observar with exactly k recursion checks left to pass."},
+     "conNivelesLibres(k, f, args=(), kwds=None): observar with exactly k recursion checks left to "
+     "pass."},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -128,11 +130,21 @@ PyMethodDef metodos[] = {
 
 namespace {
 PyModuleDef definicion = {
-    PyModuleDef_HEAD_INIT, "nulo", "Test-only helpers in C++.", -1, metodos, nullptr, nullptr, nullptr, nullptr,
+    PyModuleDef_HEAD_INIT,
+    "nulo",
+    "Test-only helpers in C++.",
+    -1,
+    metodos,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) PyObject* PyInit_nulo(void) { return PyModule_Create(&definicion); }
+extern "C" __attribute__((visibility("default"))) PyObject* PyInit_nulo(void) {
+    return PyModule_Create(&definicion);
+}
 
 #else
 
