@@ -12,9 +12,10 @@
 #   .venv311-np2, .venv311-dbg, .venv312, .venv313, .venv313-dbg;
 # - the suite under AddressSanitizer and UndefinedBehaviorSanitizer on
 #   SANITIZADAS, and the memcheck run on MEMCHECK (scripts/sanitizers.sh):
-#   one release interpreter of each of 2.7, 3.11 and 3.13, so that the whole
-#   command stays well within CI's time on two cores (the debug
-#   interpreters' own checks run in their suites).
+#   one release interpreter of each of 2.7, 3.11 and 3.13, and the debug
+#   3.13 under the sanitizers, so that the whole command stays well within
+#   CI's time on two cores (the other debug interpreters' own checks run in
+#   their suites).
 # --rapido: only the suites on the eight environments, for checking a change
 # (and only the set-up that they need).  The pytest arguments go to every
 # suite, the sanitizers' included.  A test file that cannot be collected
@@ -40,7 +41,7 @@ if [ "${1:-}" = "--rapido" ]; then
 fi
 
 SUITES=("${ENTORNOS[@]}")
-SANITIZADAS=(.venv27 .venv311 .venv313)
+SANITIZADAS=(.venv27 .venv311 .venv313 .venv313-dbg)
 MEMCHECK=(.venv27 .venv311 .venv313)
 PYTEST=(-q -p no:cacheprovider --continue-on-collection-errors "$@")
 ARGUMENTOS=("$@")
@@ -59,7 +60,7 @@ else
 fi
 # ...and in the order they start: these first, the longest (the sanitizer
 # runs and the debug interpreters' suites), then the others in that order.
-LARGAS=("sanitizers on .venv313" "sanitizers on .venv311" "sanitizers on .venv27" "tests on .venv313-dbg"
+LARGAS=("sanitizers on .venv313-dbg" "sanitizers on .venv313" "sanitizers on .venv311" "sanitizers on .venv27" "tests on .venv313-dbg"
     "tests on .venv311-dbg" "tests on .venv27-dbg")
 
 duracion() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
