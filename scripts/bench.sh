@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The benchmark (bench/README.md says what it times and its targets), on
-# Python 2.7 and on Python 3.11:
+# every release interpreter: Python 2.7, 3.11 (NumPy 1 and NumPy 2), 3.12
+# and 3.13:
 #
 #   bash scripts/bench.sh [ENV...] [--json FILE] [--check] [bench.py options...]
 #
-# ENV: the environments to run it on, .venv27 and .venv311 when none is
-# named.  For each: the set-up when needed (scripts/setup.sh --pruebas), the
+# ENV: the environments to run it on, .venv27, .venv311, .venv311-np2,
+# .venv312 and .venv313 when none is named.  For each: the set-up when needed (scripts/setup.sh --pruebas), the
 # module built into it (scripts/build.sh), the native bound built for its
 # interpreter into build/bench/ENV/ (bench/cota/construir.py), and
 # bench/bench.py run by its interpreter.  The other arguments go to
@@ -21,7 +22,7 @@ while [ "$#" -gt 0 ] && [[ "$1" == .venv* ]]; do
     entornos+=("${1%/}")
     shift
 done
-[ "${#entornos[@]}" -gt 0 ] || entornos=(.venv27 .venv311)
+[ "${#entornos[@]}" -gt 0 ] || entornos=(.venv27 .venv311 .venv311-np2 .venv312 .venv313)
 opciones=("$@")
 
 bash scripts/setup.sh --pruebas

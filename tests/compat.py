@@ -10,6 +10,9 @@ that one test source serves both.
   the same value here).
 - ``builtins``: the builtins module (``__builtin__`` on 2.7); ``rango``:
   the lazy range (``xrange`` on 2.7, ``range`` on 3).
+- ``segun(en_27, en_3)``: the one of two values that the running
+  interpreter gives (for the interpreter's own texts, prefer the reference
+  run on the same interpreter).
 - ``suma(iterable)``: Python 2.7's sum, the module's on every interpreter
   where ``sum`` is the builtin: ``+`` from the int 0, item by item from the
   left (from 3.12 the builtin adds floats with compensation).
@@ -29,6 +32,10 @@ import operator
 import sys
 
 PY3 = sys.version_info[0] >= 3
+
+
+def segun(en_27, en_3):
+    return en_3 if PY3 else en_27
 
 
 def suma(iterable):

@@ -307,7 +307,12 @@ def test_la_firma_de_texto_da_los_parametros_y_deja_el_docstring(nombre):
                                                       for n in PARAMETROS[nombre]]
     assert [(type(p.default), p.default) for p in parametros] == [(type(d), d) for d in DEFECTOS[nombre]]
     ayuda = pydoc.render_doc(f, renderer=pydoc.plaintext)
-    assert "\n%s%s\n" % (nombre, texto) in ayuda
+    # The signature as the running interpreter's pydoc lays out the same one
+    # of the reference's function (3.13 puts one parameter a line).
+    import referencia
+    firma = pydoc.render_doc(getattr(referencia, nombre), renderer=pydoc.plaintext).split("\n\n", 1)[1]
+    assert firma.startswith(nombre + "(")
+    assert "\n" + firma in ayuda
     assert f.__doc__.strip().splitlines()[0] in ayuda
 
 
