@@ -628,7 +628,11 @@ def totales(conjunto):
     inversionTotal = 0
     for i, v in zip(conjunto.inversiones, conjunto.vidas):
         inversionTotal += i * vidaMasLongeva / float(v)
-    costesMantenimientoAnual = sum(conjunto.mantenimientos)
+    # tir adds the costs as Python 2.7's sum does, one after another from
+    # the left; from 3.12 the builtin sum adds floats with compensation.
+    costesMantenimientoAnual = 0
+    for c in conjunto.mantenimientos:
+        costesMantenimientoAnual = costesMantenimientoAnual + c
     return inversionTotal, costesMantenimientoAnual, vidaMasLongeva
 
 

@@ -353,7 +353,9 @@ def coincide(obtenido, esperado_, exacto=True):
 def sin_fugas(llamada, rondas=4, veces=25):
     """On the debug interpreter, calls ``llamada`` (failures included) in
     rounds and fails when the interpreter's total reference count grows by
-    a reference per call or more; elsewhere calls it once."""
+    a reference per call or more; elsewhere calls it once.  From 3.12 None,
+    the booleans and the small ints are immortal and never counted: a leak
+    of one of them shows on the debug 2.7 and 3.11 only."""
     if not DEPURACION:
         try:
             llamada()

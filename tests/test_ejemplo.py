@@ -12,6 +12,7 @@ import csv
 import io
 import os
 import re
+import shutil
 import struct
 import subprocess
 import sys
@@ -951,10 +952,15 @@ def test_la_rueda_se_importa_dentro_del_arbol_del_anfitrion(tmpdir):
     # The wheel command of the README, then its library placed in the host's
     # package tree and imported from there in a new interpreter.
     # Without build isolation, as scripts/build.sh builds: the environment's
-    # own setuptools, with nothing fetched.
+    # own setuptools, with nothing fetched.  From a copy of the checkout:
+    # Python 3's pip builds inside the tree it is given, and the suites of
+    # the other interpreters may be building this wheel at the same time.
+    fuente = str(tmpdir.join("fuente"))
+    shutil.copytree(RAIZ, fuente, ignore=shutil.ignore_patterns(".venv*", ".git", ".tools", "build", "dist", "*.so",
+                                                               "__pycache__", "*.egg-info"))
     subprocess.check_call([sys.executable, "-m", "pip", "wheel", "-q", "--no-deps", "--disable-pip-version-check",
                            "--no-python-version-warning", "--no-build-isolation", "-w", str(tmpdir.join("dist")),
-                           RAIZ])
+                           fuente])
     (rueda,) = tmpdir.join("dist").listdir()
     with zipfile.ZipFile(str(rueda)) as z:
         (metadatos,) = [n for n in z.namelist() if n.endswith(".dist-info/METADATA")]
