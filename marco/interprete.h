@@ -115,13 +115,15 @@ constexpr char kBuiltins[] = "builtins";
 constexpr long kNivelImportacion = 0;
 constexpr char kEnComparacion[] = " in comparison";
 #if PY_VERSION_HEX >= 0x030C0000
-/// The recursion check that calling `range` makes with counts that fit a C
-/// long: none (its vectorcall has none, and such a length is worked out in
-/// C longs).
-constexpr const char* kProfundidadDeRange = nullptr;
+/// Whether calling `range` with counts that fit a C long makes a recursion
+/// check, and its text: none (its vectorcall has none, and such a length is
+/// worked out in C longs).
+constexpr bool kRangeComprueba = false;
+constexpr const char* kProfundidadDeRange = "";
 #else
 /// The recursion check that calling `range` makes: its vectorcall has none,
 /// but the length of the range is worked out with rich comparisons.
+constexpr bool kRangeComprueba = true;
 constexpr const char* kProfundidadDeRange = kEnComparacion;
 #endif
 /// How many nested recursion checks from here would pass.  From 3.12 the
@@ -307,6 +309,7 @@ constexpr char kBuiltins[] = "__builtin__";
 constexpr long kNivelImportacion = -1;
 constexpr char kEnComparacion[] = " in cmp";
 /// The recursion check that calling `range` makes: that of the generic call.
+constexpr bool kRangeComprueba = true;
 constexpr const char* kProfundidadDeRange = " while calling a Python object";
 /// How many nested recursion checks from here would pass: each check adds a
 /// level to the thread's depth and fails beyond the limit.

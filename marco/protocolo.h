@@ -75,8 +75,7 @@ inline bool hayProfundidad(int k) { return interprete::profundidadLibre() >= k; 
 /// The recursion check that the call of the host's `range` makes with
 /// counts that fit a C long, if any, for a route that leaves that call out.
 inline bool comprobarProfundidadDeRange() {
-    return !interprete::kProfundidadDeRange ||
-           comprobarProfundidad(interprete::kProfundidadDeRange);
+    return !interprete::kRangeComprueba || comprobarProfundidad(interprete::kProfundidadDeRange);
 }
 
 /// The truth test: 1, 0, or -1 on failure.  True, False and None are
