@@ -165,13 +165,14 @@ Estrechado estrecharEnDobles(const ModeloVan& f, const TasaEnDobles& a, const Ta
 /// formulaVan, NumPy as imported and its own arange.
 bool globalesPropios() {
     PyObject* const g = entorno.globales;
-    PyObject* const busqueda = PyDict_GetItem(g, *Aproximacion::firma.global);
-    PyObject* const valor = PyDict_GetItem(g, *FormulaVan::firma.global);
-    PyObject* const numpy = PyDict_GetItem(g, estado.nombre.numpy);
-    return busqueda && esPropia(busqueda, &Aproximacion::definicion) && valor &&
-           esPropia(valor, &FormulaVan::definicion) && estado.arange && numpy == estado.numpy &&
-           Py_TYPE(numpy) == &PyModule_Type &&
-           PyDict_GetItem(PyModule_GetDict(numpy), estado.nombre.arange) == estado.arange;
+    const Ref busqueda = item(g, *Aproximacion::firma.global);
+    if (!busqueda || !esPropia(busqueda.get(), &Aproximacion::definicion)) return false;
+    const Ref valor = item(g, *FormulaVan::firma.global);
+    if (!valor || !esPropia(valor.get(), &FormulaVan::definicion)) return false;
+    if (!estado.arange) return false;
+    const Ref numpy = item(g, estado.nombre.numpy);
+    if (numpy.get() != estado.numpy || Py_TYPE(numpy.get()) != &PyModule_Type) return false;
+    return item(PyModule_GetDict(numpy.get()), estado.nombre.arange).get() == estado.arange;
 }
 
 /* Everything after the totals in doubles: into `salida` the rate, or None
@@ -182,7 +183,7 @@ bool globalesPropios() {
    that left the route; the generic passes then run as if it had not. */
 bool pasadasEnDobles(const Totales& t, numeros::EnDobles& salida, int& linea) {
     using namespace numeros;
-    if (!tipoFloat64 || !globalesPropios() || !hayProfundidad(kProfundidadPasadas) ||
+    if (!float64Visto() || !globalesPropios() || !hayProfundidad(kProfundidadPasadas) ||
         interprete::divisionAvisa()) {
         return false;
     }

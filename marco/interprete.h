@@ -1,9 +1,10 @@
 // The one place where the interpreters the module builds for differ: int and
 // string objects, classic division, the int conversions, the builtins
 // module, the import level, the recursion messages, the traceback entry's
-// code object and frame, the module's init entry, and the text signature of
-// the functions' docstrings.  Everything else
-// reads the same on every interpreter.
+// code object and frame, the module's init entry, the text signature of the
+// functions' docstrings, and the reading of dictionaries and lists that
+// other threads may change at the same time (the free-threaded build).
+// Everything else reads the same on every interpreter.
 #pragma once
 
 #include <cstring>
@@ -11,6 +12,78 @@
 #include "marco/python.h"
 
 namespace interprete {
+
+// --- objects that another thread may change -------------------------------
+//
+// With the global interpreter lock, nothing changes a dictionary or a list
+// between two of the module's own C statements, so a borrowed item stays
+// alive while it is used.  On the free-threaded build (3.13 configured
+// --disable-gil) other threads run at the same time: an entry of the
+// module's globals, of the builtins or of NumPy's module may be rebound, and
+// its old value freed, between the lookup and its use, so the item is taken
+// as a strong reference by the lookup itself, and a list is read under its
+// own lock.
+
+#ifdef Py_GIL_DISABLED
+
+/// The item of `d` under the interned name `clave`, as a new reference;
+/// null, with no error set, when there is none.
+inline PyObject* itemDeDict(PyObject* d, PyObject* clave) {
+    PyObject* item = nullptr;
+    if (PyDict_GetItemRef(d, clave, &item) < 0) PyErr_Clear();
+    return item;
+}
+/// The item `k` of a list as a new reference; null, with no error set, past
+/// its end (the list may have shrunk since its length was read).
+inline PyObject* itemDeLista(PyObject* lista, Py_ssize_t k) {
+    PyObject* item = PyList_GetItemRef(lista, k);
+    if (!item) PyErr_Clear();
+    return item;
+}
+/// Holds the lock of a list (the per-object lock of the free-threaded build),
+/// unless null, while its length and items are read together.  Nothing that
+/// may run Python code is done while it is held.
+class SeccionCritica {
+  public:
+    explicit SeccionCritica(PyObject* o) : cerrada_(o != nullptr) {
+        if (cerrada_) PyCriticalSection_Begin(&s_, o);
+    }
+    ~SeccionCritica() {
+        if (cerrada_) PyCriticalSection_End(&s_);
+    }
+    SeccionCritica(const SeccionCritica&) = delete;
+    SeccionCritica& operator=(const SeccionCritica&) = delete;
+
+  private:
+    bool cerrada_;
+    PyCriticalSection s_ = {};
+};
+/// The module declares that it runs without the GIL, so that importing it
+/// leaves the GIL off.
+inline bool declararSinGil(PyObject* modulo) {
+    return PyUnstable_Module_SetGIL(modulo, Py_MOD_GIL_NOT_USED) == 0;
+}
+
+#else  // the interpreter lock is held by every call
+
+inline PyObject* itemDeDict(PyObject* d, PyObject* clave) {
+    PyObject* item = PyDict_GetItem(d, clave);
+    Py_XINCREF(item);
+    return item;
+}
+inline PyObject* itemDeLista(PyObject* lista, Py_ssize_t k) {
+    if (k >= PyList_GET_SIZE(lista)) return nullptr;
+    PyObject* item = PyList_GET_ITEM(lista, k);
+    Py_INCREF(item);
+    return item;
+}
+class SeccionCritica {
+  public:
+    explicit SeccionCritica(PyObject*) {}
+};
+inline bool declararSinGil(PyObject*) { return true; }
+
+#endif
 
 #if PY_MAJOR_VERSION >= 3
 
@@ -175,7 +248,9 @@ inline PyObject* crearModulo(const char* doc) {
         nullptr,
         nullptr,
     };
-    return PyModule_Create(&definicion);
+    PyObject* m = PyModule_Create(&definicion);
+    if (m && !declararSinGil(m)) Py_CLEAR(m);
+    return m;
 }
 /// The module's own reference to the new module: the creation's own.
 inline PyObject* referenciaPropia(PyObject* m) { return m; }
