@@ -160,19 +160,23 @@ Estrechado estrecharEnDobles(const ModeloVan& f, const TasaEnDobles& a, const Ta
     return Estrechado::extremo;
 }
 
-/// Whether the names that the passes look up are still bound to what the
-/// double passes stand in for: the module's own funcionTirAproximacion and
-/// formulaVan, NumPy as imported and its own arange.
+// The names that the passes look up, and what the double passes stand in
+// for: the module's own funcionTirAproximacion and formulaVan among its
+// globals, NumPy as imported there, and NumPy's own arange in its module.
+bool esBusquedaPropia(PyObject* o) { return esPropia(o, &Aproximacion::definicion); }
+bool esValorPropio(PyObject* o) { return esPropia(o, &FormulaVan::definicion); }
+bool esNumpyImportado(PyObject* o) { return o == estado.numpy; }
+bool esArangePropio(PyObject* o) { return o == estado.arange; }
+enum { kBusqueda, kValor, kNumpy, kArange, kVigiladas };
+interprete::Vigilada vigiladas[kVigiladas];
+
+/// Whether those names are still bound to what the double passes stand in
+/// for (NumPy's module still of the module type, whose attributes are its
+/// dictionary's entries).
 bool globalesPropios() {
-    PyObject* const g = entorno.globales;
-    const Ref busqueda = item(g, *Aproximacion::firma.global);
-    if (!busqueda || !esPropia(busqueda.get(), &Aproximacion::definicion)) return false;
-    const Ref valor = item(g, *FormulaVan::firma.global);
-    if (!valor || !esPropia(valor.get(), &FormulaVan::definicion)) return false;
-    if (!estado.arange) return false;
-    const Ref numpy = item(g, estado.nombre.numpy);
-    if (numpy.get() != estado.numpy || Py_TYPE(numpy.get()) != &PyModule_Type) return false;
-    return item(PyModule_GetDict(numpy.get()), estado.nombre.arange).get() == estado.arange;
+    return estado.arange && Py_TYPE(estado.numpy) == &PyModule_Type &&
+           vigiladas[kBusqueda].aceptada() && vigiladas[kValor].aceptada() &&
+           vigiladas[kNumpy].aceptada() && vigiladas[kArange].aceptada();
 }
 
 /* Everything after the totals in doubles: into `salida` the rate, or None
@@ -364,6 +368,16 @@ PyObject* Tir::cuerpo(const Argumentos& a) {
 
 error:
     return donde.fallo(firma);
+}
+
+void Tir::vigilarNombres() {
+    if (!estado.arange || !PyModule_Check(estado.numpy)) return;  // no double passes
+    PyObject* const g = entorno.globales;
+    vigiladas[kBusqueda].poner(g, *Aproximacion::firma.global, esBusquedaPropia);
+    vigiladas[kValor].poner(g, *FormulaVan::firma.global, esValorPropio);
+    vigiladas[kNumpy].poner(g, estado.nombre.numpy, esNumpyImportado);
+    vigiladas[kArange].poner(PyModule_GetDict(estado.numpy), estado.nombre.arange, esArangePropio);
+    interprete::Vigilada::vigilar(vigiladas, kVigiladas);
 }
 
 PyMethodDef Tir::definicion = registroDeMetodo<Tir>(

@@ -7,6 +7,7 @@
 // Everything else reads the same on every interpreter.
 #pragma once
 
+#include <atomic>
 #include <cstring>
 
 #include "marco/python.h"
@@ -64,6 +65,101 @@ inline bool declararSinGil(PyObject* modulo) {
     return PyUnstable_Module_SetGIL(modulo, Py_MOD_GIL_NOT_USED) == 0;
 }
 
+/* An entry of a dictionary, `d[clave]`, and whether it is bound to an object
+   that `acepta` accepts (a test in C that runs no Python code).  Looking the
+   entry up takes a reference to its value, and on this build a reference
+   count that every thread changes is a cache line that every thread pulls
+   to its core: so the answer is kept up to date as each change is made, by
+   a watcher of the dictionary (PyDict_AddWatcher), and reading it takes no
+   lookup.  The watcher runs under the dictionary's lock, before each change
+   is stored, so its answers follow the changes in their order; a change
+   that it cannot judge (a key that is not an exact str, a clear, a bulk
+   copy) answers no, which sends the caller to the generic operations.
+   Without a watcher (all taken) each reading looks the entry up. */
+class Vigilada {
+  public:
+    /// Starts watching the entries `n`; after the dictionaries, names and
+    /// tests are set.  False, with no error set, when there is no watcher
+    /// to be had: each reading then looks its entry up.
+    static bool vigilar(Vigilada* entradas, int n) {
+        static int id = -1;
+        if (id < 0) id = PyDict_AddWatcher(&alCambiar);
+        if (id < 0) {
+            PyErr_Clear();
+            return false;
+        }
+        for (int k = 0; k < n; ++k) {
+            if (PyDict_Watch(id, entradas[k].d) < 0) {
+                PyErr_Clear();
+                return false;
+            }
+        }
+        vigiladas_ = entradas;
+        cuantas_ = n;
+        // The first answers; a change made meanwhile has given a newer one,
+        // which stands.
+        for (int k = 0; k < n; ++k) {
+            Vigilada& e = entradas[k];
+            unsigned antes = e.respuesta_.load(std::memory_order_acquire);
+            PyObject* valor = itemDeDict(e.d, e.clave);
+            const bool si = valor && e.acepta(valor);
+            Py_XDECREF(valor);
+            e.respuesta_.compare_exchange_strong(antes, siguiente(antes, si),
+                                                 std::memory_order_acq_rel);
+        }
+        return true;
+    }
+    /// Whether the entry is now bound to an object that `acepta` accepts.
+    bool aceptada() const {
+        if (!d) return false;
+        if (vigiladas_) return respuesta_.load(std::memory_order_acquire) & 1u;
+        PyObject* valor = itemDeDict(d, clave);
+        const bool si = valor && acepta(valor);
+        Py_XDECREF(valor);
+        return si;
+    }
+
+    /// The entry and its test, before vigilar.
+    void poner(PyObject* dict, PyObject* nombre, bool (*prueba)(PyObject*)) {
+        d = dict;
+        clave = nombre;
+        acepta = prueba;
+    }
+
+  private:
+    PyObject* d = nullptr;
+    PyObject* clave = nullptr;
+    bool (*acepta)(PyObject*) = nullptr;
+    /// An answer after `antes`: a count of answers, and the answer in the
+    /// lowest bit.
+    static unsigned siguiente(unsigned antes, bool si) { return ((antes >> 1) + 1) << 1 | si; }
+    void responder(bool si) {
+        unsigned antes = respuesta_.load(std::memory_order_relaxed);
+        while (!respuesta_.compare_exchange_weak(antes, siguiente(antes, si),
+                                                 std::memory_order_acq_rel)) {
+        }
+    }
+    static int alCambiar(PyDict_WatchEvent evento, PyObject* d, PyObject* clave,
+                         PyObject* valor) {
+        for (int k = 0; k < cuantas_; ++k) {
+            Vigilada& e = vigiladas_[k];
+            if (e.d != d) continue;
+            const bool entrada = evento == PyDict_EVENT_ADDED ||
+                                 evento == PyDict_EVENT_MODIFIED || evento == PyDict_EVENT_DELETED;
+            if (!entrada || !PyUnicode_CheckExact(clave)) {
+                e.responder(false);
+            } else if (clave == e.clave || PyUnicode_Compare(clave, e.clave) == 0) {
+                e.responder(valor && e.acepta(valor));
+            }
+        }
+        return 0;
+    }
+
+    std::atomic<unsigned> respuesta_{0};
+    static inline Vigilada* vigiladas_ = nullptr;
+    static inline int cuantas_ = 0;
+};
+
 #else  // the interpreter lock is held by every call
 
 inline PyObject* itemDeDict(PyObject* d, PyObject* clave) {
@@ -82,6 +178,28 @@ class SeccionCritica {
     explicit SeccionCritica(PyObject*) {}
 };
 inline bool declararSinGil(PyObject*) { return true; }
+
+/// Each reading looks the entry up: with the interpreter lock nothing else
+/// changes a reference count meanwhile.
+class Vigilada {
+  public:
+    static bool vigilar(Vigilada*, int) { return false; }
+    bool aceptada() const {
+        if (!d) return false;
+        PyObject* valor = PyDict_GetItem(d, clave);
+        return valor && acepta(valor);
+    }
+    void poner(PyObject* dict, PyObject* nombre, bool (*prueba)(PyObject*)) {
+        d = dict;
+        clave = nombre;
+        acepta = prueba;
+    }
+
+  private:
+    PyObject* d = nullptr;
+    PyObject* clave = nullptr;
+    bool (*acepta)(PyObject*) = nullptr;
+};
 
 #endif
 

@@ -278,6 +278,7 @@ RM_ENTRADA_DE_INICIO {
         }
     }
     if (!terminarInicioDePrueba(entorno.globales)) FALLA(kLineaInicio);
+    Tir::vigilarNombres();
     return interprete::inicioHecho(modulo);
 
 error:
