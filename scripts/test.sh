@@ -12,8 +12,9 @@
 #   .venv311-np2, .venv311-dbg;
 # - the suite under AddressSanitizer and UndefinedBehaviorSanitizer on
 #   .venv27, .venv27-dbg, .venv311 and .venv311-dbg, and the memcheck run on
-#   .venv27 and .venv311 (scripts/sanitizers.sh).
-# --rapido: only the suites on the five environments, for checking a change
+#   .venv27 and .venv311, and the stress and thread tests under
+#   ThreadSanitizer on .venv313t-tsan (scripts/sanitizers.sh).
+# --rapido: only the suites on the environments above, for checking a change
 # (and only the set-up that they need).  The pytest arguments go to every
 # suite, the sanitizers' included.  A test file that cannot be collected
 # fails its suite, and the other files still run.
@@ -52,6 +53,7 @@ if [ -n "$rapido" ]; then
 else
     for env in .venv27 .venv27-dbg .venv311 .venv311-dbg; do ETAPAS+=("sanitizers on $env"); done
     for env in .venv27 .venv311; do ETAPAS+=("memcheck on $env"); done
+    ETAPAS+=("ThreadSanitizer on .venv313t-tsan")
 fi
 # ...and in the order they start: these first, the longest (the debug
 # interpreters' sanitizer runs and suites), then the others in that order.
@@ -72,6 +74,7 @@ correr() {
         "tests on "*) suite "${1#tests on }" ;;
         "sanitizers on "*) bash scripts/sanitizers.sh asan "${1#sanitizers on }" -- "${ARGUMENTOS[@]}" ;;
         "memcheck on "*) bash scripts/sanitizers.sh memcheck "${1#memcheck on }" ;;
+        "ThreadSanitizer on "*) bash scripts/sanitizers.sh tsan "${1#ThreadSanitizer on }" -- "${ARGUMENTOS[@]}" ;;
     esac
 }
 
