@@ -12,7 +12,6 @@ import copy
 import json
 import os
 import platform
-import statistics
 import sys
 import threading
 import time
@@ -123,6 +122,9 @@ def main(argv=None):
     parser.add_argument("--threads", type=int, nargs="*", help="thread counts (default 1, 2, 4 and up to 8)")
     args = parser.parse_args(argv)
 
+    # OpenBLAS's own threads, which wait spinning for work that never comes
+    # here, would take cores from the threads measured.
+    os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
     import numpy
     import rentabilidadMedidas
     tir = rentabilidadMedidas.tir
@@ -150,12 +152,13 @@ def main(argv=None):
                 tasa, salida = medir(tir, mezclas, vueltas)
                 tasas.append(tasa)
                 distintos += sum(1 for s in salida if s != solo)
-            tasa = statistics.median(tasas)
+            # The best run: other work on the machine only ever slows one.
+            tasa = max(tasas)
             if base is None:
                 base = tasa
             filas.append({"arguments": tipo, "threads": n, "calls_per_s": tasa, "speedup": tasa / base})
 
-    print("tir on the realistic mix (%d sets), %d rounds a thread, median of %d runs"
+    print("tir on the realistic mix (%d sets), %d rounds a thread, best of %d runs"
           % (len(mezcla), vueltas, args.repeats))
     print("%s; NumPy %s; GIL %s; %d cores usable; load average %s" % (
         sys.version.split()[0] + ("t" if not gil or hasattr(sys, "_is_gil_enabled") and
