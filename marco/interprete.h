@@ -139,13 +139,12 @@ class Vigilada {
                                                  std::memory_order_acq_rel)) {
         }
     }
-    static int alCambiar(PyDict_WatchEvent evento, PyObject* d, PyObject* clave,
-                         PyObject* valor) {
+    static int alCambiar(PyDict_WatchEvent evento, PyObject* d, PyObject* clave, PyObject* valor) {
         for (int k = 0; k < cuantas_; ++k) {
             Vigilada& e = vigiladas_[k];
             if (e.d != d) continue;
-            const bool entrada = evento == PyDict_EVENT_ADDED ||
-                                 evento == PyDict_EVENT_MODIFIED || evento == PyDict_EVENT_DELETED;
+            const bool entrada = evento == PyDict_EVENT_ADDED || evento == PyDict_EVENT_MODIFIED ||
+                                 evento == PyDict_EVENT_DELETED;
             if (!entrada || !PyUnicode_CheckExact(clave)) {
                 e.responder(false);
             } else if (clave == e.clave || PyUnicode_Compare(clave, e.clave) == 0) {
