@@ -1,5 +1,6 @@
 # -*- coding: utf-8 -*-
-"""Many threads at once while other threads rebind what the module looks up.
+"""Many threads at once while other threads rebind what the module looks up;
+and a rebinding that changes the results, seen by the next call.
 
 Callers run the three functions on a table of argument kinds (floats, ints,
 float64, a float subclass, tuples, keywords, failures inside and in binding)
@@ -35,6 +36,7 @@ import types
 import numpy
 import pytest
 
+import referencia
 import rentabilidadMedidas
 from compat import builtins
 from oraculo import desenlace
@@ -192,6 +194,104 @@ def test_llamadas_en_paralelo_mientras_se_reenlaza():
     assert cuentas["llamadas"] >= len(CASOS) and cuentas["cambios"] > 0, cuentas
     # Everything back as it was: the single-threaded outcomes again.
     assert [desenlace(funciones[f], a, k) for f, a, k in CASOS] == solo
+
+
+# ---------------------------------------------------------------------------
+# A rebinding that changes the results is seen by the next call
+
+
+class Clave(str):
+    """A str subclass: as a key it replaces the entry of the equal str."""
+
+
+def _menos_uno(f):
+    def menos_uno(**kwds):
+        return f(**kwds) - 1.0
+    return menos_uno
+
+
+def _pasos_a_la_mitad(f):
+    def mitad(**kwds):
+        kwds["step"] = kwds["step"] / 2
+        return f(**kwds)
+    return mitad
+
+
+def _numpy_a_la_mitad(m):
+    otro = types.ModuleType("numpy")
+    otro.arange = lambda a, b, s: numpy.arange(a, b, s / 2)
+    return otro
+
+
+# (what is rebound, how: a function of the module or the reference whose
+# globals change that makes the change and returns how to undo it)
+def _en_globales(nombre, nuevo, clave=None):
+    def cambiar(m):
+        espacio = vars(m)
+        original = espacio[nombre]
+        espacio[clave(nombre) if clave else nombre] = nuevo(original)
+        return lambda: espacio.__setitem__(nombre, original)
+    return cambiar
+
+
+def _en_builtins(nombre, nuevo):
+    def cambiar(m):
+        espacio = vars(m)
+        original = espacio.pop(nombre)
+        setattr(builtins, nombre, nuevo(original))
+
+        def deshacer():
+            delattr(builtins, nombre)
+            espacio[nombre] = original
+        return deshacer
+    return cambiar
+
+
+def _arange_a_la_mitad(m):
+    original = numpy.arange
+    numpy.arange = lambda a, b, s: original(a, b, s / 2)
+    return lambda: setattr(numpy, "arange", original)
+
+
+def _con_update(m):
+    espacio = vars(m)
+    original = espacio["formulaVan"]
+    espacio.update({"formulaVan": _menos_uno(original)})
+    return lambda: espacio.update({"formulaVan": original})
+
+
+CAMBIOS = [
+    ("formulaVan", _en_globales("formulaVan", _menos_uno)),
+    ("funcionTirAproximacion", _en_globales("funcionTirAproximacion", _pasos_a_la_mitad)),
+    ("numpy", _en_globales("numpy", _numpy_a_la_mitad)),
+    ("numpy.arange", _arange_a_la_mitad),
+    ("formulaVan de los builtins", _en_builtins("formulaVan", _menos_uno)),
+    ("funcionTirAproximacion de los builtins", _en_builtins("funcionTirAproximacion", _pasos_a_la_mitad)),
+    ("formulaVan con una clave str derivada", _en_globales("formulaVan", _menos_uno, Clave)),
+    ("formulaVan con update", _con_update),
+]
+# Sets whose sums are exact, so that every interpreter's sum gives them alike.
+SETS_EXACTOS = [([600, 400], 150, 0.02, [10, 5], [10, 5]), ([1500.0, 250.0], 200.0, 0.03, [20.0], [20, 8])]
+
+
+@pytest.mark.parametrize("nombre, cambiar", CAMBIOS, ids=[c[0] for c in CAMBIOS])
+def test_un_reenlace_se_ve_en_la_llamada_siguiente(nombre, cambiar):
+    """The module tells at every call whether the names its fast route
+    stands in for are still its own (on the free-threaded build from the
+    answers its dictionary watcher keeps): after each rebinding the next
+    call gives what the reference gives with the same rebinding, and after
+    undoing it the first results again."""
+    antes = [desenlace(rentabilidadMedidas.tir, a) for a in SETS_EXACTOS]
+    salida = {}
+    for m in (rentabilidadMedidas, referencia):
+        deshacer = cambiar(m)
+        try:
+            salida[m] = [desenlace(m.tir, a) for a in SETS_EXACTOS]
+        finally:
+            deshacer()
+    assert salida[rentabilidadMedidas] == salida[referencia]
+    assert salida[rentabilidadMedidas] != antes
+    assert [desenlace(rentabilidadMedidas.tir, a) for a in SETS_EXACTOS] == antes
 
 
 @pytest.mark.skipif(not hasattr(sys, "_is_gil_enabled"), reason="an interpreter that always has the GIL")
