@@ -88,24 +88,33 @@ class Vigilada {
             PyErr_Clear();
             return false;
         }
+        vigiladas_ = entradas;
+        cuantas_ = n;
         for (int k = 0; k < n; ++k) {
             if (PyDict_Watch(id, entradas[k].d) < 0) {
                 PyErr_Clear();
+                vigiladas_ = nullptr;
+                cuantas_ = 0;
                 return false;
             }
         }
-        vigiladas_ = entradas;
-        cuantas_ = n;
-        // The first answers; a change made meanwhile has given a newer one,
-        // which stands.
+        // The first answers, each with its dictionary's lock held, so that no
+        // change comes between the watcher's answer and its store.  The lookup
+        // is a walk that takes no lock (a lookup may take this one again).
         for (int k = 0; k < n; ++k) {
             Vigilada& e = entradas[k];
-            unsigned antes = e.respuesta_.load(std::memory_order_acquire);
-            PyObject* valor = itemDeDict(e.d, e.clave);
-            const bool si = valor && e.acepta(valor);
-            Py_XDECREF(valor);
-            e.respuesta_.compare_exchange_strong(antes, siguiente(antes, si),
-                                                 std::memory_order_acq_rel);
+            PyCriticalSection cerrada;
+            PyCriticalSection_Begin(&cerrada, e.d);
+            Py_ssize_t pos = 0;
+            PyObject *clave = nullptr, *valor = nullptr, *hallado = nullptr;
+            while (!hallado && PyDict_Next(e.d, &pos, &clave, &valor)) {
+                if (clave == e.clave ||
+                    (PyUnicode_CheckExact(clave) && PyUnicode_Compare(clave, e.clave) == 0)) {
+                    hallado = valor;
+                }
+            }
+            e.responder(hallado && e.acepta(hallado));
+            PyCriticalSection_End(&cerrada);
         }
         return true;
     }
