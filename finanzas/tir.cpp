@@ -165,7 +165,9 @@ Estrechado estrecharEnDobles(const ModeloVan& f, const TasaEnDobles& a, const Ta
 // globals, NumPy as imported there, and NumPy's own arange in its module.
 bool esBusquedaPropia(PyObject* o) { return esPropia(o, &Aproximacion::definicion); }
 bool esValorPropio(PyObject* o) { return esPropia(o, &FormulaVan::definicion); }
+// cppcheck-suppress constParameter ; the type of interprete::Vigilada's tests
 bool esNumpyImportado(PyObject* o) { return o == estado.numpy; }
+// cppcheck-suppress constParameter
 bool esArangePropio(PyObject* o) { return o == estado.arange; }
 enum { kBusqueda, kValor, kNumpy, kArange, kVigiladas };
 interprete::Vigilada vigiladas[kVigiladas];

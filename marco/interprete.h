@@ -30,16 +30,16 @@ namespace interprete {
 /// The item of `d` under the interned name `clave`, as a new reference;
 /// null, with no error set, when there is none.
 inline PyObject* itemDeDict(PyObject* d, PyObject* clave) {
-    PyObject* item = nullptr;
-    if (PyDict_GetItemRef(d, clave, &item) < 0) PyErr_Clear();
-    return item;
+    PyObject* valor = nullptr;
+    if (PyDict_GetItemRef(d, clave, &valor) < 0) PyErr_Clear();
+    return valor;
 }
 /// The item `k` of a list as a new reference; null, with no error set, past
 /// its end (the list may have shrunk since its length was read).
 inline PyObject* itemDeLista(PyObject* lista, Py_ssize_t k) {
-    PyObject* item = PyList_GetItemRef(lista, k);
-    if (!item) PyErr_Clear();
-    return item;
+    PyObject* valor = PyList_GetItemRef(lista, k);
+    if (!valor) PyErr_Clear();
+    return valor;
 }
 /// Holds the lock of a list (the per-object lock of the free-threaded build),
 /// unless null, while its length and items are read together.  Nothing that
@@ -148,13 +148,15 @@ class Vigilada {
                                                  std::memory_order_acq_rel)) {
         }
     }
+    // cppcheck-suppress constParameter ; the interpreter's watcher signature
     static int alCambiar(PyDict_WatchEvent evento, PyObject* d, PyObject* clave, PyObject* valor) {
         for (int k = 0; k < cuantas_; ++k) {
             Vigilada& e = vigiladas_[k];
             if (e.d != d) continue;
-            const bool entrada = evento == PyDict_EVENT_ADDED || evento == PyDict_EVENT_MODIFIED ||
-                                 evento == PyDict_EVENT_DELETED;
-            if (!entrada || !PyUnicode_CheckExact(clave)) {
+            const bool deUnaEntrada = evento == PyDict_EVENT_ADDED ||
+                                      evento == PyDict_EVENT_MODIFIED ||
+                                      evento == PyDict_EVENT_DELETED;
+            if (!deUnaEntrada || !PyUnicode_CheckExact(clave)) {
                 e.responder(false);
             } else if (clave == e.clave || PyUnicode_Compare(clave, e.clave) == 0) {
                 e.responder(valor && e.acepta(valor));
@@ -171,15 +173,15 @@ class Vigilada {
 #else  // the interpreter lock is held by every call
 
 inline PyObject* itemDeDict(PyObject* d, PyObject* clave) {
-    PyObject* item = PyDict_GetItem(d, clave);
-    Py_XINCREF(item);
-    return item;
+    PyObject* valor = PyDict_GetItem(d, clave);
+    Py_XINCREF(valor);
+    return valor;
 }
 inline PyObject* itemDeLista(PyObject* lista, Py_ssize_t k) {
     if (k >= PyList_GET_SIZE(lista)) return nullptr;
-    PyObject* item = PyList_GET_ITEM(lista, k);
-    Py_INCREF(item);
-    return item;
+    PyObject* valor = PyList_GET_ITEM(lista, k);
+    Py_INCREF(valor);
+    return valor;
 }
 class SeccionCritica {
   public:

@@ -135,6 +135,7 @@ bool desempaquetar(Ref objeto, Ref& a, Ref& b) {
         {
             // A list's length and items are read together under its lock, so
             // that another thread cannot change it in between.
+            // cppcheck-suppress unreadVariable ; held for the block
             const interprete::SeccionCritica cerrada(PyList_CheckExact(o) ? o : nullptr);
             largo = Py_SIZE(o);  // a tuple's or a list's length alike
             if (largo == n) {
