@@ -283,8 +283,10 @@ def test_la_firma_de_texto_da_los_parametros_y_deja_el_docstring(nombre):
     assert [(p.name, p.kind) for p in parametros] == [(n, inspect.Parameter.POSITIONAL_OR_KEYWORD)
                                                       for n in PARAMETROS[nombre]]
     assert [(type(p.default), p.default) for p in parametros] == [(type(d), d) for d in DEFECTOS[nombre]]
+    # help() writes the signature on one line, or one parameter a line
+    # where it is long (3.13).
     ayuda = pydoc.render_doc(f, renderer=pydoc.plaintext)
-    assert "\n%s%s\n" % (nombre, texto) in ayuda
+    assert re.sub(r"\s", "", nombre + texto) in re.sub(r"\s", "", ayuda)
     assert f.__doc__.strip().splitlines()[0] in ayuda
 
 
