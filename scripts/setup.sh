@@ -131,12 +131,9 @@ have_python3() {
 }
 
 system_python3() {
-    if ! have_python3; then
-        log "installing Debian's ${PY3_PACKAGES[*]} (the headers and the venv module of its Python 3.11)"
-        apt_update
-        apt_install "${PY3_PACKAGES[@]}"
-        have_python3 || { log "Debian's Python 3.11 with its headers and venv is still missing after the install"; exit 1; }
-    fi
+    have_python3 && return
+    system_packages "${PY3_PACKAGES[@]}"
+    have_python3 || { log "Debian's Python 3.11 with its headers and venv module is still missing after the install"; exit 1; }
 }
 
 # Debian 12's Python 3.11: the release and the debug interpreter with their
