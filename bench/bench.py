@@ -7,7 +7,6 @@ the options: bench/README.md.
 from __future__ import print_function
 
 import argparse
-import imp
 import json
 import math
 import multiprocessing
@@ -359,6 +358,7 @@ def main(argv=None):
     import numpy
     import rentabilidadMedidas as modulo
     desenlace = oraculo().desenlace  # puts tests/ on the path, where the reference imports compat
+    import imp  # here: the thread benchmark imports this file on 3.12 and later, which lack it
     referencia = imp.load_source("referencia_rentabilidadMedidas", REFERENCIA)
     sys.path.insert(0, opciones.cota)
     try:

@@ -161,18 +161,25 @@ Estrechado estrecharEnDobles(const ModeloVan& f, const TasaEnDobles& a, const Ta
     return Estrechado::extremo;
 }
 
-/// Whether the names that the passes look up are still bound to what the
-/// double passes stand in for: the module's own funcionTirAproximacion and
-/// formulaVan, NumPy as imported and its own arange.
+// The names that the passes look up, and what the double passes stand in
+// for: the module's own funcionTirAproximacion and formulaVan among its
+// globals, NumPy as imported there, and NumPy's own arange in its module.
+bool esBusquedaPropia(PyObject* o) { return esPropia(o, &Aproximacion::definicion); }
+bool esValorPropio(PyObject* o) { return esPropia(o, &FormulaVan::definicion); }
+// cppcheck-suppress constParameter ; the type of interprete::Vigilada's tests
+bool esNumpyImportado(PyObject* o) { return o == estado.numpy; }
+// cppcheck-suppress constParameter
+bool esArangePropio(PyObject* o) { return o == estado.arange; }
+enum { kBusqueda, kValor, kNumpy, kArange, kVigiladas };
+interprete::Vigilada vigiladas[kVigiladas];
+
+/// Whether those names are still bound to what the double passes stand in
+/// for (NumPy's module still of the module type, whose attributes are its
+/// dictionary's entries).
 bool globalesPropios() {
-    PyObject* const g = entorno.globales;
-    PyObject* const busqueda = PyDict_GetItem(g, *Aproximacion::firma.global);
-    PyObject* const valor = PyDict_GetItem(g, *FormulaVan::firma.global);
-    PyObject* const numpy = PyDict_GetItem(g, estado.nombre.numpy);
-    return busqueda && esPropia(busqueda, &Aproximacion::definicion) && valor &&
-           esPropia(valor, &FormulaVan::definicion) && estado.arange && numpy == estado.numpy &&
-           Py_TYPE(numpy) == &PyModule_Type &&
-           PyDict_GetItem(PyModule_GetDict(numpy), estado.nombre.arange) == estado.arange;
+    return estado.arange && Py_TYPE(estado.numpy) == &PyModule_Type &&
+           vigiladas[kBusqueda].aceptada() && vigiladas[kValor].aceptada() &&
+           vigiladas[kNumpy].aceptada() && vigiladas[kArange].aceptada();
 }
 
 /* Everything after the totals in doubles: into `salida` the rate, or None
@@ -183,7 +190,7 @@ bool globalesPropios() {
    that left the route; the generic passes then run as if it had not. */
 bool pasadasEnDobles(const Totales& t, numeros::EnDobles& salida, int& linea) {
     using namespace numeros;
-    if (!tipoFloat64 || !globalesPropios() || !hayProfundidad(kProfundidadPasadas) ||
+    if (!float64Visto() || !globalesPropios() || !hayProfundidad(kProfundidadPasadas) ||
         interprete::divisionAvisa()) {
         return false;
     }
@@ -362,6 +369,16 @@ PyObject* Tir::cuerpo(const Argumentos& a) {
 
 error:
     return donde.fallo(firma);
+}
+
+void Tir::vigilarNombres() {
+    if (!estado.arange || !PyModule_Check(estado.numpy)) return;  // no double passes
+    PyObject* const g = entorno.globales;
+    vigiladas[kBusqueda].poner(g, *Aproximacion::firma.global, esBusquedaPropia);
+    vigiladas[kValor].poner(g, *FormulaVan::firma.global, esValorPropio);
+    vigiladas[kNumpy].poner(g, estado.nombre.numpy, esNumpyImportado);
+    vigiladas[kArange].poner(PyModule_GetDict(estado.numpy), estado.nombre.arange, esArangePropio);
+    interprete::Vigilada::vigilar(vigiladas, kVigiladas);
 }
 
 PyMethodDef Tir::definicion = registroDeMetodo<Tir>(

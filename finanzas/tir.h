@@ -72,4 +72,9 @@ struct Tir {
     /// The body, on bound arguments: a new reference, or null with the
     /// exception set and this function's traceback entry added.
     static PyObject* cuerpo(const Argumentos& a);
+
+    /// Starts keeping track of the names whose bindings the double passes
+    /// depend on (the module's funcionTirAproximacion, formulaVan and numpy,
+    /// and numpy's arange), once they are bound; see interprete::Vigilada.
+    static void vigilarNombres();
 };

@@ -1,5 +1,7 @@
 // The counter of the test build (RM_PRUEBAS) that makes a chosen object
-// creation fail; the released build has none.
+// creation fail; the released build has none.  It is the calling thread's
+// own: a failure chosen on one thread falls on that thread's creations,
+// whatever other threads make at the same time (with or without the GIL).
 
 #ifdef RM_PRUEBAS
 
@@ -8,8 +10,8 @@
 namespace crear {
 
 namespace {
-long cuentaAtras = 0;
-long creadas = 0;
+thread_local long cuentaAtras = 0;
+thread_local long creadas = 0;
 }  // namespace
 
 bool falla() {

@@ -1,16 +1,217 @@
 // The one place where the interpreters the module builds for differ: int and
 // string objects, classic division, the int conversions, the builtins
 // module, the import level, the recursion messages, the traceback entry's
-// code object and frame, the module's init entry, and the text signature of
-// the functions' docstrings.  Everything else
-// reads the same on every interpreter.
+// code object and frame, the module's init entry, the text signature of the
+// functions' docstrings, and the reading of dictionaries and lists that
+// other threads may change at the same time (the free-threaded build).
+// Everything else reads the same on every interpreter.
 #pragma once
 
+#include <atomic>
 #include <cstring>
 
 #include "marco/python.h"
 
 namespace interprete {
+
+// --- objects that another thread may change -------------------------------
+//
+// With the global interpreter lock, nothing changes a dictionary or a list
+// between two of the module's own C statements, so a borrowed item stays
+// alive while it is used.  On the free-threaded build (3.13 configured
+// --disable-gil) other threads run at the same time: an entry of the
+// module's globals, of the builtins or of NumPy's module may be rebound, and
+// its old value freed, between the lookup and its use, so the item is taken
+// as a strong reference by the lookup itself, and a list is read under its
+// own lock.
+
+#ifdef Py_GIL_DISABLED
+
+/// The item of `d` under the interned name `clave`, as a new reference;
+/// null, with no error set, when there is none.
+inline PyObject* itemDeDict(PyObject* d, PyObject* clave) {
+    PyObject* valor = nullptr;
+    if (PyDict_GetItemRef(d, clave, &valor) < 0) PyErr_Clear();
+    return valor;
+}
+/// The item `k` of a list as a new reference; null, with no error set, past
+/// its end (the list may have shrunk since its length was read).
+inline PyObject* itemDeLista(PyObject* lista, Py_ssize_t k) {
+    PyObject* valor = PyList_GetItemRef(lista, k);
+    if (!valor) PyErr_Clear();
+    return valor;
+}
+/// Holds the lock of a list (the per-object lock of the free-threaded build),
+/// unless null, while its length and items are read together.  Nothing that
+/// may run Python code is done while it is held.
+class SeccionCritica {
+  public:
+    explicit SeccionCritica(PyObject* o) : cerrada_(o != nullptr) {
+        if (cerrada_) PyCriticalSection_Begin(&s_, o);
+    }
+    ~SeccionCritica() {
+        if (cerrada_) PyCriticalSection_End(&s_);
+    }
+    SeccionCritica(const SeccionCritica&) = delete;
+    SeccionCritica& operator=(const SeccionCritica&) = delete;
+
+  private:
+    bool cerrada_;
+    PyCriticalSection s_ = {};
+};
+/// The module declares that it runs without the GIL, so that importing it
+/// leaves the GIL off.
+inline bool declararSinGil(PyObject* modulo) {
+    return PyUnstable_Module_SetGIL(modulo, Py_MOD_GIL_NOT_USED) == 0;
+}
+
+/* An entry of a dictionary, `d[clave]`, and whether it is bound to an object
+   that `acepta` accepts (a test in C that runs no Python code).  Looking the
+   entry up takes a reference to its value, and on this build a reference
+   count that every thread changes is a cache line that every thread pulls
+   to its core: so the answer is kept up to date as each change is made, by
+   a watcher of the dictionary (PyDict_AddWatcher), and reading it takes no
+   lookup.  The watcher runs under the dictionary's lock, before each change
+   is stored, so its answers follow the changes in their order; a change
+   that it cannot judge (a key that is not an exact str, a clear, a bulk
+   copy) answers no, which sends the caller to the generic operations.
+   Without a watcher (all taken) each reading looks the entry up. */
+class Vigilada {
+  public:
+    /// Starts watching the entries `n`; after the dictionaries, names and
+    /// tests are set.  False, with no error set, when there is no watcher
+    /// to be had: each reading then looks its entry up.
+    static bool vigilar(Vigilada* entradas, int n) {
+        static int id = -1;
+        if (id < 0) id = PyDict_AddWatcher(&alCambiar);
+        if (id < 0) {
+            PyErr_Clear();
+            return false;
+        }
+        vigiladas_ = entradas;
+        cuantas_ = n;
+        for (int k = 0; k < n; ++k) {
+            if (PyDict_Watch(id, entradas[k].d) < 0) {
+                PyErr_Clear();
+                vigiladas_ = nullptr;
+                cuantas_ = 0;
+                return false;
+            }
+        }
+        // The first answers, each with its dictionary's lock held, so that no
+        // change comes between the watcher's answer and its store.  The lookup
+        // is a walk that takes no lock (a lookup may take this one again).
+        for (int k = 0; k < n; ++k) {
+            Vigilada& e = entradas[k];
+            PyCriticalSection cerrada;
+            PyCriticalSection_Begin(&cerrada, e.d);
+            Py_ssize_t pos = 0;
+            PyObject *clave = nullptr, *valor = nullptr, *hallado = nullptr;
+            while (!hallado && PyDict_Next(e.d, &pos, &clave, &valor)) {
+                if (clave == e.clave ||
+                    (PyUnicode_CheckExact(clave) && PyUnicode_Compare(clave, e.clave) == 0)) {
+                    hallado = valor;
+                }
+            }
+            e.responder(hallado && e.acepta(hallado));
+            PyCriticalSection_End(&cerrada);
+        }
+        return true;
+    }
+    /// Whether the entry is now bound to an object that `acepta` accepts.
+    bool aceptada() const {
+        if (!d) return false;
+        if (vigiladas_) return respuesta_.load(std::memory_order_acquire) & 1u;
+        PyObject* valor = itemDeDict(d, clave);
+        const bool si = valor && acepta(valor);
+        Py_XDECREF(valor);
+        return si;
+    }
+
+    /// The entry and its test, before vigilar.
+    void poner(PyObject* dict, PyObject* nombre, bool (*prueba)(PyObject*)) {
+        d = dict;
+        clave = nombre;
+        acepta = prueba;
+    }
+
+  private:
+    PyObject* d = nullptr;
+    PyObject* clave = nullptr;
+    bool (*acepta)(PyObject*) = nullptr;
+    /// An answer after `antes`: a count of answers, and the answer in the
+    /// lowest bit.
+    static unsigned siguiente(unsigned antes, bool si) { return ((antes >> 1) + 1) << 1 | si; }
+    void responder(bool si) {
+        unsigned antes = respuesta_.load(std::memory_order_relaxed);
+        while (!respuesta_.compare_exchange_weak(antes, siguiente(antes, si),
+                                                 std::memory_order_acq_rel)) {
+        }
+    }
+    // cppcheck-suppress constParameter ; the interpreter's watcher signature
+    static int alCambiar(PyDict_WatchEvent evento, PyObject* d, PyObject* clave, PyObject* valor) {
+        for (int k = 0; k < cuantas_; ++k) {
+            Vigilada& e = vigiladas_[k];
+            if (e.d != d) continue;
+            const bool deUnaEntrada = evento == PyDict_EVENT_ADDED ||
+                                      evento == PyDict_EVENT_MODIFIED ||
+                                      evento == PyDict_EVENT_DELETED;
+            if (!deUnaEntrada || !PyUnicode_CheckExact(clave)) {
+                e.responder(false);
+            } else if (clave == e.clave || PyUnicode_Compare(clave, e.clave) == 0) {
+                e.responder(valor && e.acepta(valor));
+            }
+        }
+        return 0;
+    }
+
+    std::atomic<unsigned> respuesta_{0};
+    static inline Vigilada* vigiladas_ = nullptr;
+    static inline int cuantas_ = 0;
+};
+
+#else  // the interpreter lock is held by every call
+
+inline PyObject* itemDeDict(PyObject* d, PyObject* clave) {
+    PyObject* valor = PyDict_GetItem(d, clave);
+    Py_XINCREF(valor);
+    return valor;
+}
+inline PyObject* itemDeLista(PyObject* lista, Py_ssize_t k) {
+    if (k >= PyList_GET_SIZE(lista)) return nullptr;
+    PyObject* valor = PyList_GET_ITEM(lista, k);
+    Py_INCREF(valor);
+    return valor;
+}
+class SeccionCritica {
+  public:
+    explicit SeccionCritica(PyObject*) {}
+};
+inline bool declararSinGil(PyObject*) { return true; }
+
+/// Each reading looks the entry up: with the interpreter lock nothing else
+/// changes a reference count meanwhile.
+class Vigilada {
+  public:
+    static bool vigilar(Vigilada*, int) { return false; }
+    bool aceptada() const {
+        if (!d) return false;
+        PyObject* valor = PyDict_GetItem(d, clave);
+        return valor && acepta(valor);
+    }
+    void poner(PyObject* dict, PyObject* nombre, bool (*prueba)(PyObject*)) {
+        d = dict;
+        clave = nombre;
+        acepta = prueba;
+    }
+
+  private:
+    PyObject* d = nullptr;
+    PyObject* clave = nullptr;
+    bool (*acepta)(PyObject*) = nullptr;
+};
+
+#endif
 
 #if PY_MAJOR_VERSION >= 3
 
@@ -177,7 +378,9 @@ inline PyObject* crearModulo(const char* doc) {
         nullptr,
         nullptr,
     };
-    return PyModule_Create(&definicion);
+    PyObject* m = PyModule_Create(&definicion);
+    if (m && !declararSinGil(m)) Py_CLEAR(m);
+    return m;
 }
 /// The module's own reference to the new module: the creation's own.
 inline PyObject* referenciaPropia(PyObject* m) { return m; }

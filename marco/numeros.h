@@ -11,6 +11,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cfenv>
@@ -28,8 +29,10 @@ enum Clase { ninguna = 0, entero = 1, real = 2, float64 = 3 };
 
 /// NumPy's float64 type, once seen; NumPy is not linked, it is recognised by
 /// its static type's name and layout (a float subtype storing its value
-/// where a float does).
-extern PyTypeObject* tipoFloat64;
+/// where a float does).  The first thread that sees it stores it, once;
+/// threads without the GIL read it at the same time, so it is atomic.
+extern std::atomic<PyTypeObject*> tipoFloat64;
+inline PyTypeObject* float64Visto() { return tipoFloat64.load(std::memory_order_acquire); }
 bool esFloat64(PyTypeObject* tipo);
 
 /// The value of an exact int that fits a C long.
@@ -42,7 +45,7 @@ inline Clase clase(PyObject* o) {
     if (t == &PyFloat_Type) return real;
     if (interprete::esEnteroPequeno(o))
         return interprete::enteroComoDoble(enteroDe(o)) ? entero : ninguna;
-    if (t == tipoFloat64 || esFloat64(t)) return float64;
+    if (t == float64Visto() || esFloat64(t)) return float64;
     return ninguna;
 }
 
@@ -101,7 +104,11 @@ inline double tras(double x) {
 /// `salida`, so that it can be told whether it raised anything: the flags
 /// and errno are cleared, the inputs read only after that, and the result
 /// stored to a volatile before the flags are read.  False when a flag or
-/// errno was raised; the generic operations must then decide.
+/// errno was raised; the generic operations must then decide.  Both are the
+/// calling thread's own (MXCSR, like the x87 status word, is part of each
+/// thread's register state, which the kernel saves and restores at every
+/// switch; errno is thread-local), so routes running at the same time on
+/// other threads, with the GIL off, neither see nor clear them.
 template <std::size_t N, typename F>
 bool calcular(const double (&entradas)[N], F calculo, double& salida) {
     limpiarBanderas();

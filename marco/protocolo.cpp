@@ -10,8 +10,8 @@
 #include "marco/numeros.h"
 
 Ref buscarGlobal(PyObject* nombre) {
-    PyObject* global = PyDict_GetItem(entorno.globales, nombre);
-    if (global) return Ref::borrow(global);
+    Ref global = item(entorno.globales, nombre);
+    if (global) return global;
     return buscarBuiltin(nombre);
 }
 
@@ -145,7 +145,8 @@ Recorrido::Paso Recorrido::siguiente(Ref& salida) {
     if (indice_ >= 0) {
         if (PyList_CheckExact(f)) {
             if (indice_ >= PyList_GET_SIZE(f)) return fin;
-            salida = Ref::borrow(PyList_GET_ITEM(f, indice_++));
+            salida = Ref::steal(interprete::itemDeLista(f, indice_++));
+            if (!salida) return fin;
         } else {
             if (indice_ >= PyTuple_GET_SIZE(f)) return fin;
             salida = Ref::borrow(PyTuple_GET_ITEM(f, indice_++));
@@ -163,7 +164,21 @@ bool desempaquetar(Ref objeto, Ref& a, Ref& b) {
     PyObject* o = objeto.get();
     if (PyTuple_CheckExact(o) || PyList_CheckExact(o)) {
         // By length: no element is read before the count is known to fit.
-        const Py_ssize_t largo = Py_SIZE(o);  // a tuple's or a list's length alike
+        Py_ssize_t largo = 0;
+        Ref primero, segundo;
+        {
+            // A list's length and items are read together under its lock, so
+            // that another thread cannot change it in between.
+            // cppcheck-suppress unreadVariable ; held for the block
+            const interprete::SeccionCritica cerrada(PyList_CheckExact(o) ? o : nullptr);
+            largo = Py_SIZE(o);  // a tuple's or a list's length alike
+            if (largo == n) {
+                PyObject** items =
+                    PyTuple_CheckExact(o) ? &PyTuple_GET_ITEM(o, 0) : &PyList_GET_ITEM(o, 0);
+                primero = Ref::borrow(items[0]);
+                segundo = Ref::borrow(items[1]);
+            }
+        }
         if (largo > n) {
             errorDemasiados(n);
             return false;
@@ -172,9 +187,6 @@ bool desempaquetar(Ref objeto, Ref& a, Ref& b) {
             errorPocos(n, largo);
             return false;
         }
-        PyObject** items = PyTuple_CheckExact(o) ? &PyTuple_GET_ITEM(o, 0) : &PyList_GET_ITEM(o, 0);
-        Ref primero = Ref::borrow(items[0]);
-        Ref segundo = Ref::borrow(items[1]);
         a = std::move(primero);
         b = std::move(segundo);
         return true;

@@ -40,6 +40,13 @@ inline Ref comoLista(Ref o) {
     return Ref::steal(interprete::comoLista(o.release()));
 }
 
+/// The item of the dictionary `d` under the interned name `clave`, as a
+/// reference of its own (another thread may rebind the entry meanwhile);
+/// null, with no error set, when there is none.
+inline Ref item(PyObject* d, PyObject* clave) {
+    return Ref::steal(interprete::itemDeDict(d, clave));
+}
+
 /// The builtin `nombre`, looked up now; NameError when the builtins lack it.
 Ref buscarBuiltin(PyObject* nombre);
 

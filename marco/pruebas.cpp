@@ -1,8 +1,9 @@
 // The hooks of the test build; nothing of this file is in the released one.
 //
-// - `_fallarEn(n)` makes the nth object creation from now fail with
-//   MemoryError (0: none) and returns the number made since the previous
-//   call; RM_FALLO_INIT=n does the same for the import itself.
+// - `_fallarEn(n)` makes the nth object creation from now on the calling
+//   thread fail with MemoryError (0: none) and returns the number that
+//   thread made since its previous call; RM_FALLO_INIT=n does the same for
+//   the import itself.
 // - `_rutasRapidas(flag)` turns the fast routes on or off and returns
 //   whether they were on.
 // - RM_VERSION_PRUEBA stands in for the running interpreter's version in
@@ -18,7 +19,7 @@
 #include "marco/interprete.h"
 #include "marco/rutas.h"
 
-bool rutasRapidas = true;
+std::atomic<bool> rutasRapidas{true};
 
 namespace {
 
@@ -32,8 +33,7 @@ PyMethodDef defFallarEn = {"_fallarEn", fallarEn, METH_O, nullptr};
 PyObject* fijarRutas(PyObject*, PyObject* arg) {
     const int activar = PyObject_IsTrue(arg);
     if (activar < 0) return nullptr;
-    PyObject* antes = rutasRapidas ? Py_True : Py_False;
-    rutasRapidas = activar;
+    PyObject* antes = rutasRapidas.exchange(activar != 0) ? Py_True : Py_False;
     Py_INCREF(antes);
     return antes;
 }

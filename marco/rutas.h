@@ -5,7 +5,9 @@
 #pragma once
 
 #ifdef RM_PRUEBAS
-extern bool rutasRapidas;
+#include <atomic>
+/// Atomic: a thread may switch it while others run without the GIL.
+extern std::atomic<bool> rutasRapidas;
 #else
 constexpr bool rutasRapidas = true;
 #endif

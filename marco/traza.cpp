@@ -5,6 +5,8 @@
 
 #include "marco/traza.h"
 
+#include <mutex>
+
 #include "marco/crear.h"
 #include "marco/entorno.h"
 #include "marco/ref.h"
@@ -13,31 +15,54 @@ namespace {
 
 const char kArchivo[] = "Trama\\librerias\\interfazVum_v23415\\rentabilidadMedidas.py";
 
-/// The code objects made so far, one per function and line.  The function
-/// names are the module's static texts, so they are told apart by address.
+/// The code objects made so far, one per function and line, held until the
+/// process ends.  The function names are the module's static texts, so
+/// they are told apart by address.
 struct CodigoGuardado {
     const char* funcion;
     int linea;
-    PyCodeObject* codigo;
+    PyObject* codigo;
 };
 CodigoGuardado guardados[64];
 int nGuardados = 0;
+/// Guards the two above: threads without the GIL fail at the same time.  It
+/// is held only to read or add an entry, never while an object is made (that
+/// may run Python code, which may fail into this file again).
+std::mutex cerrojoGuardados;
 
-/// The code object of an entry: a kept one, or a new one (kept while there
-/// is room).  Null with the error set when it cannot be made.
-Ref codigoDeEntrada(const char* funcion, int linea) {
+/// The kept code object of a function and line, as a new reference; null
+/// when there is none.  Called with the lock held.
+PyObject* guardado(const char* funcion, int linea) {
     for (int k = 0; k < nGuardados; ++k) {
         if (guardados[k].funcion == funcion && guardados[k].linea == linea) {
-            return Ref::borrow(reinterpret_cast<PyObject*>(guardados[k].codigo));
+            Py_INCREF(guardados[k].codigo);
+            return guardados[k].codigo;
         }
+    }
+    return nullptr;
+}
+
+/// The code object of an entry: a kept one, or a new one (kept while there
+/// is room; when another thread kept one for the same entry meanwhile, that
+/// one).  Null with the error set when it cannot be made.
+Ref codigoDeEntrada(const char* funcion, int linea) {
+    {
+        const std::lock_guard<std::mutex> cerrado(cerrojoGuardados);
+        if (PyObject* c = guardado(funcion, linea)) return Ref::steal(c);
     }
     Ref codigo = Ref::steal(reinterpret_cast<PyObject*>(
         crear::codigo(kArchivo, funcion, linea, entorno.bytesVacios, entorno.tuplaVacia)));
-    if (codigo && nGuardados < static_cast<int>(sizeof guardados / sizeof guardados[0])) {
-        Py_INCREF(codigo.get());
-        guardados[nGuardados++] = {funcion, linea, reinterpret_cast<PyCodeObject*>(codigo.get())};
+    if (!codigo) return codigo;
+    Ref otro;
+    {
+        const std::lock_guard<std::mutex> cerrado(cerrojoGuardados);
+        otro = Ref::steal(guardado(funcion, linea));
+        if (!otro && nGuardados < static_cast<int>(sizeof guardados / sizeof guardados[0])) {
+            Py_INCREF(codigo.get());
+            guardados[nGuardados++] = {funcion, linea, codigo.get()};
+        }
     }
-    return codigo;
+    return otro ? std::move(otro) : std::move(codigo);
 }
 
 }  // namespace

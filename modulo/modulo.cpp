@@ -172,13 +172,13 @@ Ref importarNumpy() {
 /// imported, when it is a builtin function of that name; nothing otherwise.
 void guardarArange(PyObject* numpy) {
     if (!PyModule_Check(numpy)) return;
-    PyObject* arange = PyDict_GetItem(PyModule_GetDict(numpy), estado.nombre.arange);
-    if (!arange || !PyCFunction_Check(arange) ||
-        std::strcmp(reinterpret_cast<PyCFunctionObject*>(arange)->m_ml->ml_name, "arange") != 0) {
+    Ref arange = item(PyModule_GetDict(numpy), estado.nombre.arange);
+    if (!arange || !PyCFunction_Check(arange.get()) ||
+        std::strcmp(reinterpret_cast<PyCFunctionObject*>(arange.get())->m_ml->ml_name, "arange") !=
+            0) {
         return;
     }
-    Py_INCREF(arange);
-    estado.arange = arange;
+    estado.arange = arange.release();
 }
 
 /// The docstrings of the public functions, in the order of kPublicas: each
@@ -279,6 +279,7 @@ RM_ENTRADA_DE_INICIO {
         }
     }
     if (!terminarInicioDePrueba(entorno.globales)) FALLA(kLineaInicio);
+    Tir::vigilarNombres();
     return interprete::inicioHecho(modulo);
 
 error:

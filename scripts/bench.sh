@@ -4,6 +4,11 @@
 # and 3.13:
 #
 #   bash scripts/bench.sh [ENV...] [--json FILE] [--check] [bench.py options...]
+#   bash scripts/bench.sh --hilos [ENV...] [--json FILE] [--check] [hilos.py options...]
+#
+# --hilos runs bench/hilos.py instead, the throughput of tir against the
+# number of threads, on .venv313t and .venv313 when no environment is named
+# (no native bound is built for it).
 #
 # ENV: the environments to run it on, .venv27, .venv311, .venv311-np2,
 # .venv312 and .venv313 when none is named.  For each: the set-up when needed (scripts/setup.sh --pruebas), the
@@ -17,12 +22,20 @@
 # machine line shows it).
 . "$(dirname "${BASH_SOURCE[0]}")/comun.sh"
 
+programa=bench.py
+if [ "${1:-}" = "--hilos" ]; then
+    programa=hilos.py
+    shift
+fi
 entornos=()
 while [ "$#" -gt 0 ] && [[ "$1" == .venv* ]]; do
     entornos+=("${1%/}")
     shift
 done
-[ "${#entornos[@]}" -gt 0 ] || entornos=(.venv27 .venv311 .venv311-np2 .venv312 .venv313)
+if [ "${#entornos[@]}" -eq 0 ]; then
+    entornos=(.venv27 .venv311 .venv311-np2 .venv312 .venv313)
+    [ "$programa" = bench.py ] || entornos=(.venv313t .venv313)
+fi
 opciones=("$@")
 
 bash scripts/setup.sh --pruebas
@@ -61,12 +74,14 @@ opciones_de() {
 
 estado=0
 for env in "${entornos[@]}"; do
-    cota="build/bench/${env#.}"
-    "$(python_de "$env")" bench/cota/construir.py "$cota"
     mapfile -t suyas < <(opciones_de "$env")
-    log "bench/bench.py on $env"
+    if [ "$programa" = bench.py ]; then
+        cota="build/bench/${env#.}"
+        "$(python_de "$env")" bench/cota/construir.py "$cota"
+        suyas=(--cota "$ROOT/$cota" "${suyas[@]}")
+    fi
+    log "bench/$programa on $env"
     # From the caller's folder, so that a relative --json FILE lands there.
-    (cd "$LLAMADOR" && "$ROOT/$(python_de "$env")" "$ROOT/bench/bench.py" --cota "$ROOT/$cota" "${suyas[@]}") ||
-        estado=1
+    (cd "$LLAMADOR" && "$ROOT/$(python_de "$env")" "$ROOT/bench/$programa" "${suyas[@]}") || estado=1
 done
 exit $estado

@@ -30,8 +30,8 @@ PIP_INSTALL=(-m pip install "${PIP_FLAGS[@]}" --no-warn-script-location)
 
 # The release and debug environments of Python 2.7, those of Python 3.11
 # (NumPy 1.26, NumPy 2, debug), then those of Python 3.12 and 3.13 (NumPy 2;
-# release, and debug on 3.13).
-ENTORNOS=(.venv27 .venv27-dbg .venv311 .venv311-np2 .venv311-dbg .venv312 .venv313 .venv313-dbg)
+# release, and debug on 3.13), and the free-threaded 3.13.
+ENTORNOS=(.venv27 .venv27-dbg .venv311 .venv311-np2 .venv311-dbg .venv312 .venv313 .venv313-dbg .venv313t)
 
 python_de() { printf '%s/bin/python\n' "$1"; }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Memory-safety runs of the module, beside the test suite of scripts/test.sh:
 #
-#   bash scripts/sanitizers.sh [asan|memcheck|todo] [ENV...] [--] [pytest arguments...]
+#   bash scripts/sanitizers.sh [asan|memcheck|tsan|todo] [ENV...] [--] [pytest arguments...]
 #
 # asan      The whole test suite against the module built with
 #           AddressSanitizer and UndefinedBehaviorSanitizer (the variant
@@ -27,7 +27,20 @@
 #           functions, their failure paths and, with the hooks, every
 #           allocation failure of a few calls).  Any memcheck error with a
 #           frame in the module fails the run (scripts/filtro_memcheck.py).
-# todo      Both, on their own environments (the default).
+# tsan      The stress test and the thread tests (tests/test_estres.py,
+#           whose calls run for RM_ESTRES_SEGUNDOS, 10 s here, and
+#           tests/test_hilos.py) against the module built with
+#           ThreadSanitizer (the variant "hilos" of tests/variantes.py), on
+#           the free-threaded interpreter built with ThreadSanitizer
+#           (.venv313t-tsan when no environment is named): an interpreter
+#           without it would hide its own locks and atomics from the
+#           sanitizer, which then takes every object handed between threads
+#           for a race.  Every process writes its reports under
+#           build/sanitizers/tsan-ENV/; scripts/filtro_tsan.py fails the run
+#           on any report of an access made by the module's code, and counts
+#           the interpreter's own, of which scripts/tsan-python313t.supp
+#           silences the known ones.  A failing test fails the run too.
+# todo      asan and memcheck, on their own environments (the default).
 . "$(dirname "${BASH_SOURCE[0]}")/comun.sh"
 bash scripts/setup.sh
 
@@ -102,6 +115,33 @@ ejecutar_asan() {
     done
 }
 
+ejecutar_tsan() {
+    local env py dir informes rc archivos
+    for env in "$@"; do
+        py="$(python_de "$env")"
+        [ -x "$py" ] || { log "$env is missing: run scripts/setup.sh"; estado=1; continue; }
+        informes="$INFORMES/tsan-${env#.}"
+        rm -rf "$informes"
+        mkdir -p "$informes"
+        # The builds' own runs of the interpreter report nothing.
+        dir="$(TSAN_OPTIONS=report_bugs=0 variante "$env" hilos)" ||
+            { log "the ThreadSanitizer build failed for $env"; estado=1; continue; }
+        local entorno=(env PYTHONPATH="$dir" RM_ESTRES_SEGUNDOS="${RM_ESTRES_SEGUNDOS:-10}"
+            TSAN_OPTIONS="halt_on_error=0:exitcode=0:log_path=$informes/tsan:suppressions=$ROOT/scripts/tsan-python313t.supp")
+        "${entorno[@]}" "$py" scripts/construccion.py importa "$dir" >&2 || { estado=1; continue; }
+        log "stress and thread tests on $env under ThreadSanitizer"
+        set +e
+        "${entorno[@]}" "$py" -m pytest -q -p no:cacheprovider tests/test_estres.py tests/test_hilos.py "${PYTEST[@]}" 2>&1 |
+            tee "$informes/pytest.log"
+        rc=${PIPESTATUS[0]}
+        set -e
+        [ "$rc" -eq 0 ] || { log "the tests failed on $env under ThreadSanitizer"; estado=1; }
+        mapfile -t archivos < <(find "$informes" -name 'tsan.*' | sort)
+        [ "${#archivos[@]}" -eq 0 ] || python3 scripts/filtro_tsan.py "${archivos[@]}" || estado=1
+        [ "${#archivos[@]}" -gt 0 ] || log "ThreadSanitizer reports on $env: none"
+    done
+}
+
 ejecutar_memcheck() {
     local env py publicada pruebas extension informes ruta xml rc k malloc supresiones
     for env in "$@"; do
@@ -136,19 +176,22 @@ ejecutar_memcheck() {
 PYTEST=("$@")
 ASAN=(.venv27 .venv311 .venv313)
 MEMCHECK=(.venv27 .venv311 .venv313)
+TSAN=(.venv313t-tsan)
 if [ "${#entornos[@]}" -gt 0 ]; then
     ASAN=("${entornos[@]}")
     MEMCHECK=("${entornos[@]}")
+    TSAN=("${entornos[@]}")
 fi
 case "$QUE" in
     asan) ejecutar_asan "${ASAN[@]}" ;;
     memcheck) ejecutar_memcheck "${MEMCHECK[@]}" ;;
+    tsan) ejecutar_tsan "${TSAN[@]}" ;;
     todo)
         ejecutar_asan "${ASAN[@]}"
         ejecutar_memcheck "${MEMCHECK[@]}"
         ;;
     *)
-        log "usage: $0 [asan|memcheck|todo] [ENV...] [--] [pytest arguments...]"
+        log "usage: $0 [asan|memcheck|tsan|todo] [ENV...] [--] [pytest arguments...]"
         exit 2
         ;;
 esac

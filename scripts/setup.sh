@@ -23,9 +23,14 @@
 #            pyenv's release builds of CPython 3.12 and 3.13 (NumPy 2); and
 #            .venv313-dbg on a debug CPython 3.13 compiled from Debian 13's
 #            python3.13 source package into the cache outside the checkout
-#            (NumPy 2 compiled from source).
+#            (NumPy 2 compiled from source); and .venv313t on a free-threaded
+#            CPython 3.13 (configured --disable-gil) compiled from the same
+#            source package into the cache (NumPy 2's cp313t wheel).
 # --todo     also the tools of the checks: clang-format, clang-tidy, cppcheck,
-#            valgrind and gcov (scripts/test.sh; the default).
+#            valgrind and gcov; and .venv313t-tsan on the free-threaded
+#            CPython 3.13 compiled with ThreadSanitizer, with .venv313t's
+#            packages (scripts/sanitizers.sh tsan) (scripts/test.sh; the
+#            default).
 #
 # Each environment has its own function below, and each level lists the
 # functions it runs (see "Levels"), so another environment is one more
@@ -126,12 +131,9 @@ have_python3() {
 }
 
 system_python3() {
-    if ! have_python3; then
-        log "installing Debian's ${PY3_PACKAGES[*]} (the headers and the venv module of its Python 3.11)"
-        apt_update
-        apt_install "${PY3_PACKAGES[@]}"
-        have_python3 || { log "Debian's Python 3.11 with its headers and venv is still missing after the install"; exit 1; }
-    fi
+    have_python3 && return
+    system_packages "${PY3_PACKAGES[@]}"
+    have_python3 || { log "Debian's Python 3.11 with its headers and venv module is still missing after the install"; exit 1; }
 }
 
 # Debian 12's Python 3.11: the release and the debug interpreter with their
@@ -478,14 +480,45 @@ env_313_dbg() {
         requirements/pruebas3.txt
 }
 
+# Python 3.13 free-threaded (configured --disable-gil), compiled into the
+# cache: NumPy 2 from its cp313t wheel.
+env_313t() {
+    compilar_python313 "$CACHE/cpython/3.13t" --disable-gil
+    make_env .venv313t "$PYTHON_COMPILADO" requirements/numpy2.txt requirements/pruebas3.txt
+}
+
+# The same interpreter compiled with ThreadSanitizer, for
+# scripts/sanitizers.sh tsan.  Its environment has no packages of its own: a
+# .pth file puts .venv313t's on its path (NumPy 2, pytest, setuptools; the
+# two interpreters share their ABI), so that pip never runs under the
+# sanitizer, where it takes minutes and the interpreter's own reports would
+# fail it.
+env_313t_tsan() {
+    env_313t
+    compilar_python313 "$CACHE/cpython/3.13t-tsan" --disable-gil --with-thread-sanitizer
+    local dir=.venv313t-tsan paquetes pth
+    if [ ! -x "$dir/bin/python" ] || ! grep -Eqx "(base-)?executable = $PYTHON_COMPILADO" "$dir/pyvenv.cfg" 2>/dev/null; then
+        [ -e "$dir" ] && log "$dir is not an environment on $PYTHON_COMPILADO: making it anew"
+        log "creating $dir on $PYTHON_COMPILADO, with the packages of .venv313t"
+        rm -rf "$dir"
+        TSAN_OPTIONS=report_bugs=0 "$PYTHON_COMPILADO" -m venv --without-pip "$dir"
+    fi
+    paquetes="$(.venv313t/bin/python -c 'import sysconfig; print(sysconfig.get_paths()["purelib"])')"
+    pth="$(TSAN_OPTIONS=report_bugs=0 "$dir/bin/python" -c 'import sysconfig; print(sysconfig.get_paths()["purelib"])')/venv313t.pth"
+    if [ "$(cat "$pth" 2>/dev/null)" != "$paquetes" ]; then
+        log "putting the packages of .venv313t on the path of $dir"
+        printf '%s\n' "$paquetes" >"$pth"
+    fi
+}
+
 # ---------------------------------------------------------------------------
 # Levels
 
 MINIMO=(system_python3 system_compiler env_311_main)
 MINIMO27=(system_python27 system_compiler env_tool env_release)
 PRUEBAS=("${MINIMO[@]}" "${MINIMO27[@]}" system_python27_dbg env_release_tests env_debug
-    system_python311 env_311 env_311_np2 env_311_dbg env_312 env_313 env_313_dbg)
-TODO=("${PRUEBAS[@]}" system_check_tools)
+    system_python311 env_311 env_311_np2 env_311_dbg env_312 env_313 env_313_dbg env_313t)
+TODO=("${PRUEBAS[@]}" system_check_tools env_313t_tsan)
 
 case "${1:---todo}" in
     --minimo) pasos=("${MINIMO[@]}") ;;

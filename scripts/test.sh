@@ -15,7 +15,8 @@
 #   one release interpreter of each of 2.7, 3.11 and 3.13, and the debug
 #   3.13 under the sanitizers, so that the whole command stays well within
 #   CI's time on two cores (the other debug interpreters' own checks run in
-#   their suites).
+#   their suites); and the stress and thread tests under ThreadSanitizer
+#   on .venv313t-tsan.
 # --rapido: only the suites on the eight environments, for checking a change
 # (and only the set-up that they need).  The pytest arguments go to every
 # suite, the sanitizers' included.  A test file that cannot be collected
@@ -40,7 +41,7 @@ if [ "${1:-}" = "--rapido" ]; then
     shift
 fi
 
-SUITES=("${ENTORNOS[@]}")
+SUITES=(.venv27 .venv27-dbg .venv311 .venv311-np2 .venv311-dbg .venv312 .venv313 .venv313-dbg)
 SANITIZADAS=(.venv27 .venv311 .venv313 .venv313-dbg)
 MEMCHECK=(.venv27 .venv311 .venv313)
 PYTEST=(-q -p no:cacheprovider --continue-on-collection-errors "$@")
@@ -57,11 +58,12 @@ if [ -n "$rapido" ]; then
 else
     for env in "${SANITIZADAS[@]}"; do ETAPAS+=("sanitizers on $env"); done
     for env in "${MEMCHECK[@]}"; do ETAPAS+=("memcheck on $env"); done
+    ETAPAS+=("ThreadSanitizer on .venv313t-tsan")
 fi
 # ...and in the order they start: these first, the longest (the sanitizer
 # runs and the debug interpreters' suites), then the others in that order.
-LARGAS=("sanitizers on .venv313-dbg" "sanitizers on .venv313" "sanitizers on .venv311" "sanitizers on .venv27" "tests on .venv313-dbg"
-    "tests on .venv311-dbg" "tests on .venv27-dbg")
+LARGAS=("sanitizers on .venv313-dbg" "ThreadSanitizer on .venv313t-tsan" "sanitizers on .venv313" "sanitizers on .venv311"
+    "sanitizers on .venv27" "tests on .venv313-dbg" "tests on .venv311-dbg" "tests on .venv27-dbg")
 
 duracion() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
 
@@ -78,6 +80,7 @@ correr() {
         "tests on "*) suite "${1#tests on }" ;;
         "sanitizers on "*) bash scripts/sanitizers.sh asan "${1#sanitizers on }" -- "${ARGUMENTOS[@]}" ;;
         "memcheck on "*) bash scripts/sanitizers.sh memcheck "${1#memcheck on }" ;;
+        "ThreadSanitizer on "*) bash scripts/sanitizers.sh tsan "${1#ThreadSanitizer on }" -- "${ARGUMENTOS[@]}" ;;
     esac
 }
 

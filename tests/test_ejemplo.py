@@ -34,6 +34,18 @@ import tasacion  # noqa: E402
 
 CABECERA = b"conjunto,medida,inversion,mantenimiento,vida,ahorro,incremento\n"
 SANITIZANDO = os.environ.get("RM_SANITIZADORES") == "1"
+# matplotlib 3's C++ extensions throw C++ exceptions (through pybind11),
+# which AddressSanitizer's runtime, preloaded into an interpreter that does
+# not link the C++ runtime, cannot follow: it stops the process.
+SIN_PLOTS = SANITIZANDO and PY3
+
+
+def con_matplotlib():
+    """matplotlib, for a test of the plots; the test is skipped where it is
+    missing (as in the debug environments) or cannot run (SIN_PLOTS)."""
+    if SIN_PLOTS:
+        pytest.skip("the sanitizer run checks the module; matplotlib 3 does not run under AddressSanitizer")
+    return pytest.importorskip("matplotlib")
 
 
 def leer(texto):
@@ -424,7 +436,7 @@ CARPETAS_MALAS = [
 
 @pytest.mark.parametrize("carpeta, motivo", CARPETAS_MALAS)
 def test_una_carpeta_de_graficos_inservible_se_indica_antes_del_primer_conjunto(tmpdir, carpeta, motivo):
-    pytest.importorskip("matplotlib")
+    con_matplotlib()
     ruta = carpeta(tmpdir)
     estado, salida, errores = ejecutar(MUESTRA, "--grafico", ruta)
     assert (estado, salida) == (2, u"")
@@ -463,6 +475,8 @@ def test_ningun_fallo_llega_al_usuario_como_traza(fichero, caso):
         "nulo": [fichero(CABECERA + b"Malo,,\x00\x00\x00\n" + BUENO)],
         "sin-fichero": ["no-existe.csv"],
     }[caso]
+    if caso == "carpeta" and SIN_PLOTS:
+        pytest.skip("--grafico imports matplotlib, which does not run under AddressSanitizer")
     estado, _salida, errores = _proceso(argv)
     assert estado in (1, 2)
     assert len(errores.splitlines()) == 1 and b"Traceback" not in errores
@@ -725,7 +739,7 @@ class _Terminal(io.BytesIO):
 
 
 def test_el_progreso_se_ve_solo_en_un_terminal(tmpdir):
-    pytest.importorskip("matplotlib")
+    con_matplotlib()
     salida, terminal = io.BytesIO(), _Terminal()
     assert tasacion.main([MUESTRA, "--grafico", str(tmpdir)], salida=salida, errores=terminal) == 0
     progreso = terminal.getvalue().decode("utf-8")
@@ -754,7 +768,7 @@ GRAFICOS_NATIVO = GRAFICOS if PY3 else GRAFICOS.encode("utf-8")
 
 @pytest.mark.parametrize("nombre", ["graficos", GRAFICOS_NATIVO], ids=["ascii", "no-ascii"])
 def test_el_grafico_se_escribe_por_conjunto_y_el_que_los_compara(tmpdir, nombre):
-    pytest.importorskip("matplotlib")
+    con_matplotlib()
     carpeta = os.path.join(str(tmpdir), nombre)
     estado, salida, errores = ejecutar(MUESTRA, "--grafico", carpeta)
     assert (estado, errores) == (0, u"")
@@ -830,7 +844,7 @@ def test_el_veredicto_dice_si_compensa_y_a_que_tasa(conjunto, tasa, titular, lin
 
 @pytest.mark.parametrize("conjunto, tasa", [v[:2] for v in VEREDICTOS])
 def test_el_grafico_muestra_la_tir_el_veredicto_y_la_inversion_de_la_tabla(conjunto, tasa):
-    pytest.importorskip("matplotlib")
+    con_matplotlib()
     from matplotlib.text import Text
     t = tasacion.Tasacion(conjunto, tasa)
     figura = tasacion.figura_de(t)
@@ -855,7 +869,7 @@ def test_el_grafico_muestra_la_tir_el_veredicto_y_la_inversion_de_la_tabla(conju
 ])
 def test_un_grafico_que_no_se_escribe_se_indica_y_los_demas_se_escriben(monkeypatch, tmpdir, fichero, datos, donde,
                                                                         quedan):
-    pytest.importorskip("matplotlib")
+    con_matplotlib()
     escribir = tasacion.grafico
 
     def grafico(t, carpeta, k):
@@ -888,7 +902,7 @@ def _conjuntos(n):
 
 @pytest.mark.parametrize("n", [2, 30, 45])
 def test_el_grafico_que_compara_los_conjuntos_se_lee_con_pocos_y_con_muchos(tmpdir, n):
-    pytest.importorskip("matplotlib")
+    con_matplotlib()
     from matplotlib.text import Text
     ordenadas = tasacion.clasificacion([tasacion.Tasacion(c, 0.05) for c in _conjuntos(n)])
     mostradas = ordenadas[:tasacion.COMPARADOS_MAX]

@@ -9,6 +9,9 @@ a build of their own, and runs Python code against them in a new process.
 - ``sanitizada``: the released module built with AddressSanitizer and
   UndefinedBehaviorSanitizer.  It loads only into an interpreter started with
   the sanitizer runtime preloaded (``scripts/sanitizers.sh``).
+- ``hilos``: the released module built with ThreadSanitizer, for the
+  free-threaded interpreter (``scripts/sanitizers.sh tsan``); it too loads
+  only with the sanitizer's runtime preloaded.
 - ``cobertura``: the released module with gcov's instrumentation and no
   optimisation (``scripts/cobertura.sh``).  With ``RM_COBERTURA=1`` (the
   coverage run) every other variant is instrumented as well, into a folder
@@ -37,6 +40,7 @@ SANITIZADORES = ["-g", "-fsanitize=address,undefined", "-fno-omit-frame-pointer"
                  "-fno-sanitize-recover=undefined"]
 SANITIZADORES_ENLACE = ["-fsanitize=address,undefined"]
 COBERTURA = ["--coverage", "-O0", "-g"]
+HILOS = ["-g", "-fsanitize=thread", "-fno-omit-frame-pointer"]
 
 # What each variant adds to the released build: macros, compiler flags and
 # linker flags.
@@ -44,6 +48,7 @@ VARIANTES = {
     "publicada": {},
     "pruebas": {"macros": [("RM_PRUEBAS", "1")]},
     "sanitizada": {"compilar": SANITIZADORES, "enlazar": SANITIZADORES_ENLACE},
+    "hilos": {"compilar": HILOS, "enlazar": ["-fsanitize=thread"]},
     "cobertura": {"compilar": COBERTURA, "enlazar": ["--coverage"]},
 }
 MACROS = dict((nombre, v.get("macros", [])) for nombre, v in VARIANTES.items())
@@ -63,11 +68,13 @@ def cubriendo():
 
 def _abi():
     """The interpreter kind a build is for, as part of its folder's name: the
-    Python version and release or debug.  NumPy is not linked (the module
-    and the test extension recognise its types by name), so the two 3.11
-    release environments share their builds."""
-    return "py%d%d-%s" % (sys.version_info[0], sys.version_info[1],
-                          "dbg" if hasattr(sys, "gettotalrefcount") else "rel")
+    Python version, free-threaded or not ("t", whose ABI is another), and
+    release or debug.  NumPy is not linked (the module and the test
+    extension recognise its types by name), so the two 3.11 release
+    environments share their builds."""
+    libre = "t" if "t" in getattr(sys, "abiflags", "") else ""
+    return "py%d%d%s-%s" % (sys.version_info[0], sys.version_info[1], libre,
+                            "dbg" if hasattr(sys, "gettotalrefcount") else "rel")
 
 
 def _opciones(nombre):
@@ -90,7 +97,7 @@ def carpeta(nombre):
 def _entorno_de_compilacion():
     # The compilers need no sanitizer runtime, even in the sanitizer run.
     entorno = dict(os.environ)
-    for clave in ("LD_PRELOAD", "ASAN_OPTIONS", "UBSAN_OPTIONS"):
+    for clave in ("LD_PRELOAD", "ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"):
         entorno.pop(clave, None)
     return entorno
 

@@ -142,8 +142,15 @@ PyModuleDef definicion = {
 };
 }  // namespace
 
+// It keeps no state: on the free-threaded build it declares that it runs
+// without the GIL, so that importing it leaves the GIL off for the tests
+// after it.
 extern "C" __attribute__((visibility("default"))) PyObject* PyInit_nulo(void) {
-    return PyModule_Create(&definicion);
+    PyObject* m = PyModule_Create(&definicion);
+#ifdef Py_GIL_DISABLED
+    if (m && PyUnstable_Module_SetGIL(m, Py_MOD_GIL_NOT_USED) < 0) Py_CLEAR(m);
+#endif
+    return m;
 }
 
 #else
