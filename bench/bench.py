@@ -345,6 +345,22 @@ def imprimir(datos):
 # --------------------------------------------------------------------------
 
 
+def cargar_referencia():
+    """The pure-Python reference, loaded from its file under a name of its
+    own (imp on 2.7; importlib from 3.4, since 3.12 has no imp)."""
+    nombre = "referencia_rentabilidadMedidas"
+    try:
+        import importlib.util
+    except ImportError:
+        import imp
+        return imp.load_source(nombre, REFERENCIA)
+    spec = importlib.util.spec_from_file_location(nombre, REFERENCIA)
+    modulo = importlib.util.module_from_spec(spec)
+    sys.modules[nombre] = modulo
+    spec.loader.exec_module(modulo)
+    return modulo
+
+
 def main(argv=None):
     parser = argparse.ArgumentParser(description="Times rentabilidadMedidas against its pure-Python reference.")
     parser.add_argument("--json", metavar="FILE", help="also write the figures to FILE as JSON")
@@ -358,8 +374,7 @@ def main(argv=None):
     import numpy
     import rentabilidadMedidas as modulo
     desenlace = oraculo().desenlace  # puts tests/ on the path, where the reference imports compat
-    import imp  # here: the thread benchmark imports this file on 3.12 and later, which lack it
-    referencia = imp.load_source("referencia_rentabilidadMedidas", REFERENCIA)
+    referencia = cargar_referencia()
     sys.path.insert(0, opciones.cota)
     try:
         import cotaTir
