@@ -12,6 +12,7 @@ import copy
 import json
 import os
 import platform
+import statistics
 import sys
 import threading
 import time
@@ -141,24 +142,26 @@ def main(argv=None):
     filas = []
     distintos = 0
     for tipo in ("own", "shared", "processes"):
-        base = None
-        for n in cuentas:
-            mezclas = [propio(mezcla) for _ in range(n)] if tipo == "own" else [mezcla] * n
-            tasas = []
-            for _ in range(args.repeats):
+        mezclas = dict((n, [propio(mezcla) for _ in range(n)] if tipo == "own" else [mezcla] * n)
+                       for n in cuentas)
+        tasas = dict((n, []) for n in cuentas)
+        # Each repeat runs every thread count in turn, so that the speedup
+        # of a repeat compares runs made moments apart: a change of the
+        # machine's speed or load between repeats falls on both.
+        for _ in range(args.repeats):
+            for n in cuentas:
                 if tipo == "processes":
-                    tasas.append(medir_procesos(tir, mezcla, n, vueltas))
+                    tasas[n].append(medir_procesos(tir, mezcla, n, vueltas))
                     continue
-                tasa, salida = medir(tir, mezclas, vueltas)
-                tasas.append(tasa)
+                tasa, salida = medir(tir, mezclas[n], vueltas)
+                tasas[n].append(tasa)
                 distintos += sum(1 for s in salida if s != solo)
-            # The best run: other work on the machine only ever slows one.
-            tasa = max(tasas)
-            if base is None:
-                base = tasa
-            filas.append({"arguments": tipo, "threads": n, "calls_per_s": tasa, "speedup": tasa / base})
+        for n in cuentas:
+            razones = [t / b for t, b in zip(tasas[n], tasas[cuentas[0]])]
+            filas.append({"arguments": tipo, "threads": n, "calls_per_s": statistics.median(tasas[n]),
+                          "speedup": statistics.median(razones)})
 
-    print("tir on the realistic mix (%d sets), %d rounds a thread, best of %d runs"
+    print("tir on the realistic mix (%d sets), %d rounds a thread, median of %d repeats"
           % (len(mezcla), vueltas, args.repeats))
     print("%s; NumPy %s; GIL %s; %d cores usable; load average %s" % (
         sys.version.split()[0] + ("t" if not gil or hasattr(sys, "_is_gil_enabled") and
