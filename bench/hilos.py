@@ -12,6 +12,7 @@ import copy
 import json
 import os
 import platform
+import statistics
 import sys
 import threading
 import time
@@ -58,8 +59,9 @@ def ronda(tir, mezcla):
 def medir(tir, mezclas, vueltas):
     """Runs one thread per mix in ``mezclas`` (the same list object for
     shared arguments), each calling ``tir`` on its sets ``vueltas`` times,
-    all started together.  The calls per second of all of them, and the
-    results of each thread's first round."""
+    all started together.  The calls per second of all of them, the
+    results of each thread's first round, and the processor time per call
+    (of all the process's threads, the waiting main thread's included)."""
     n = len(mezclas)
     salida = [None] * n
     barrera = threading.Barrier(n + 1)
@@ -77,12 +79,13 @@ def medir(tir, mezclas, vueltas):
     for h in hilos:
         h.start()
     barrera.wait()
-    inicio = time.perf_counter()
+    inicio, cpu = time.perf_counter(), time.process_time()
     barrera.wait()
-    transcurrido = time.perf_counter() - inicio
+    transcurrido, cpu = time.perf_counter() - inicio, time.process_time() - cpu
     for h in hilos:
         h.join()
-    return n * vueltas * len(mezclas[0]) / transcurrido, salida
+    llamadas = n * vueltas * len(mezclas[0])
+    return llamadas / transcurrido, salida, cpu / llamadas
 
 
 def _proceso(tir, mezcla, vueltas, barrera):
@@ -141,33 +144,48 @@ def main(argv=None):
     filas = []
     distintos = 0
     for tipo in ("own", "shared", "processes"):
-        base = None
-        for n in cuentas:
-            mezclas = [propio(mezcla) for _ in range(n)] if tipo == "own" else [mezcla] * n
-            tasas = []
-            for _ in range(args.repeats):
+        mezclas = dict((n, [propio(mezcla) for _ in range(n)] if tipo == "own" else [mezcla] * n)
+                       for n in cuentas)
+        tasas = dict((n, []) for n in cuentas)
+        cpus = dict((n, []) for n in cuentas)
+        # Each repeat runs every thread count in turn, so that the speedup
+        # of a repeat compares runs made moments apart: a change of the
+        # machine's speed or load between repeats falls on both.
+        for _ in range(args.repeats):
+            for n in cuentas:
                 if tipo == "processes":
-                    tasas.append(medir_procesos(tir, mezcla, n, vueltas))
+                    tasas[n].append(medir_procesos(tir, mezcla, n, vueltas))
                     continue
-                tasa, salida = medir(tir, mezclas, vueltas)
-                tasas.append(tasa)
+                tasa, salida, cpu = medir(tir, mezclas[n], vueltas)
+                tasas[n].append(tasa)
+                cpus[n].append(cpu)
                 distintos += sum(1 for s in salida if s != solo)
-            # The best run: other work on the machine only ever slows one.
-            tasa = max(tasas)
-            if base is None:
-                base = tasa
-            filas.append({"arguments": tipo, "threads": n, "calls_per_s": tasa, "speedup": tasa / base})
+        for n in cuentas:
+            razones = [t / b for t, b in zip(tasas[n], tasas[cuentas[0]])]
+            fila = {"arguments": tipo, "threads": n, "calls_per_s": statistics.median(tasas[n]),
+                    "speedup": statistics.median(razones)}
+            if cpus[n]:
+                # What a call costs in processor time against one thread's
+                # call, repeat by repeat: the speedup that the threads would
+                # reach on as many idle cores is n times it.  Other work on
+                # the machine takes cores, not much processor time per call.
+                fila["cpu_per_call_us"] = statistics.median(cpus[n]) * 1e6
+                fila["efficiency"] = statistics.median(
+                    [b / c for c, b in zip(cpus[n], cpus[cuentas[0]])])
+            filas.append(fila)
 
-    print("tir on the realistic mix (%d sets), %d rounds a thread, best of %d runs"
+    print("tir on the realistic mix (%d sets), %d rounds a thread, median of %d repeats"
           % (len(mezcla), vueltas, args.repeats))
     print("%s; NumPy %s; GIL %s; %d cores usable; load average %s" % (
         sys.version.split()[0] + ("t" if not gil or hasattr(sys, "_is_gil_enabled") and
                                   "free-threading" in sys.version else ""),
         numpy.__version__, "on" if gil else "off", cores,
         " ".join("%.1f" % x for x in os.getloadavg())))
-    print("%-9s %8s %14s %9s" % ("arguments", "threads", "calls/s", "speedup"))
+    print("%-9s %8s %14s %9s %13s %11s" % ("arguments", "threads", "calls/s", "speedup", "CPU/call us",
+                                          "efficiency"))
     for f in filas:
-        print("%-9s %8d %14.0f %8.2fx" % (f["arguments"], f["threads"], f["calls_per_s"], f["speedup"]))
+        extra = ("%13.2f %10.2f" % (f["cpu_per_call_us"], f["efficiency"])) if "efficiency" in f else ""
+        print("%-9s %8d %14.0f %8.2fx %s" % (f["arguments"], f["threads"], f["calls_per_s"], f["speedup"], extra))
     print("results of every thread equal to the single-threaded ones: %s"
           % ("yes" if distintos == 0 else "NO (%d threads differed)" % distintos))
     fallos = distintos > 0
