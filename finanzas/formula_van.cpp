@@ -110,12 +110,20 @@ void ModeloVan::fijar(const double* x, double* crecidos) {
 }
 
 double ModeloVan::en(double tasa) const {
+    // Read once into locals: the calls of pow could otherwise make the
+    // compiler read the members again in every year.
+    const long n = anos_;
     const double descuento = 1.0 + tasa;
     double s = 0.0;
-    for (long i = 1; i <= anos_; ++i) {
-        const double e = static_cast<double>(i);
-        const double crecido = crecidos_ ? crecidos_[i - 1] : x_[0] * std::pow(x_[1], e);
-        s += crecido / std::pow(descuento, e);
+    if (const double* const crecidos = crecidos_) {
+        for (long i = 1; i <= n; ++i)
+            s += crecidos[i - 1] / std::pow(descuento, static_cast<double>(i));
+    } else {
+        const double ahorro = x_[0], crecimiento = x_[1];
+        for (long i = 1; i <= n; ++i) {
+            const double e = static_cast<double>(i);
+            s += ahorro * std::pow(crecimiento, e) / std::pow(descuento, e);
+        }
     }
     return (negacion_ + s) - restado_;
 }
