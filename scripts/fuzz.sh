@@ -23,7 +23,9 @@
 # and fails it: libFuzzer leaves the input in build/fuzz/ (crash-HASH), and
 # it is copied into tests/fuzz/fallos/, where the test suite replays it on
 # every environment from then on (tests/test_diferencial.py): commit it.
-# Replay one by hand: .venv311/bin/python tests/diferencial.py FILE.
+# Replay one by hand: .venv311/bin/python tests/diferencial.py FILE.  With
+# RM_REFERENCIA=FILE the calls are judged against that copy of the
+# reference, and what it finds is not copied.
 #
 # RM_FUZZ_CARPETA=DIR keeps the run's files (its corpus, what it found, its
 # log and its copy of the build) in DIR instead of build/fuzz/, for two runs
@@ -101,13 +103,18 @@ set +e
 estado=${PIPESTATUS[0]}
 set -e
 
-# What it found: every input that libFuzzer left, into the suite's failures.
+# What it found: every input that libFuzzer left, into the suite's failures
+# (not when judged against another reference, whose faults they are).
 nuevos=0
 for f in $(find "$TRABAJO" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'timeout-*' -o -name 'oom-*' \
     -o -name 'leak-*' \) -newer "$marca"); do
+    nuevos=$((nuevos + 1))
+    if [ -n "${RM_REFERENCIA:-}" ]; then
+        log "left $f (replay: RM_REFERENCIA=$RM_REFERENCIA $PY tests/diferencial.py $f)"
+        continue
+    fi
     cp "$f" "$FALLOS/"
     log "left $f, copied into tests/fuzz/fallos/ (replay: $PY tests/diferencial.py tests/fuzz/fallos/$(basename "$f"))"
-    nuevos=$((nuevos + 1))
 done
 
 # The figures: libFuzzer's final statistics and its last coverage line.

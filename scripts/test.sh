@@ -13,7 +13,11 @@
 # - the suite under AddressSanitizer and UndefinedBehaviorSanitizer on
 #   .venv27, .venv27-dbg, .venv311 and .venv311-dbg, and the memcheck run on
 #   .venv27 and .venv311, and the stress and thread tests under
-#   ThreadSanitizer on .venv313t-tsan (scripts/sanitizers.sh).
+#   ThreadSanitizer on .venv313t-tsan (scripts/sanitizers.sh);
+# --rapido: only the suites on the environments above, for checking a change
+# - three minutes of the differential fuzzer on .venv311 (scripts/fuzz.sh
+#   180), which also reports the module's edges and lines that its corpus
+#   covers.
 # --rapido: only the suites on the environments above, for checking a change
 # (and only the set-up that they need).  The pytest arguments go to every
 # suite, the sanitizers' included.  A test file that cannot be collected
@@ -54,6 +58,7 @@ else
     for env in .venv27 .venv27-dbg .venv311 .venv311-dbg; do ETAPAS+=("sanitizers on $env"); done
     for env in .venv27 .venv311; do ETAPAS+=("memcheck on $env"); done
     ETAPAS+=("ThreadSanitizer on .venv313t-tsan")
+    ETAPAS+=("fuzzing on .venv311")
 fi
 # ...and in the order they start: these first, the longest (the debug
 # interpreters' sanitizer runs and suites), then the others in that order.
@@ -75,6 +80,7 @@ correr() {
         "sanitizers on "*) bash scripts/sanitizers.sh asan "${1#sanitizers on }" -- "${ARGUMENTOS[@]}" ;;
         "memcheck on "*) bash scripts/sanitizers.sh memcheck "${1#memcheck on }" ;;
         "ThreadSanitizer on "*) bash scripts/sanitizers.sh tsan "${1#ThreadSanitizer on }" -- "${ARGUMENTOS[@]}" ;;
+        "fuzzing on .venv311") bash scripts/fuzz.sh 180 ;;
     esac
 }
 

@@ -42,11 +42,13 @@ def test_entradas_guardadas(carpeta):
     ("tir", ([-(2 ** 70), 1e308, float("nan"), -0.0],), {}, 0),
 ])
 def test_una_entrada_vuelve_a_su_llamada(funcion, args, kwds, entorno):
-    """An input written from a call decodes into that call, in the same
-    surroundings."""
+    """An input written from a call decodes into that call (its keywords
+    in binding order), in the same surroundings."""
     caso = diferencial.decodificar(diferencial.codificar(funcion, args, kwds, entorno))
     f, a, k = caso.llamada()
-    assert (f, repr(a), repr(k), caso.entorno.byte()) == (funcion, repr(args), repr(kwds), entorno)
+    def claves(d):
+        return None if d is None else repr(sorted(d.items()))
+    assert (f, repr(a), claves(k), caso.entorno.byte()) == (funcion, repr(args), claves(kwds), entorno)
 
 
 def test_cualquier_entrada_es_una_llamada():
