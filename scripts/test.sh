@@ -14,7 +14,6 @@
 #   .venv27, .venv27-dbg, .venv311 and .venv311-dbg, and the memcheck run on
 #   .venv27 and .venv311, and the stress and thread tests under
 #   ThreadSanitizer on .venv313t-tsan (scripts/sanitizers.sh);
-# --rapido: only the suites on the environments above, for checking a change
 # - three minutes of the differential fuzzer on .venv311 (scripts/fuzz.sh
 #   180), which also reports the module's edges and lines that its corpus
 #   covers.
