@@ -84,7 +84,10 @@ ejecutar_asan() {
     for env in "$@"; do
         preparar "$env" "${env#.}" || continue
         dir="$(variante "$env" sanitizada)" || { log "the sanitized build failed for $env"; estado=1; continue; }
-        local entorno=(env LD_PRELOAD="$asan" RM_SANITIZADORES=1 PYTHONPATH="$dir" "${malloc[@]}"
+        # libstdc++ loaded with the runtime, so that its interceptor of C++
+        # throws finds the real one (an extension that throws, matplotlib's,
+        # otherwise stops the runtime with a failed check).
+        local entorno=(env LD_PRELOAD="$asan:$(gcc -print-file-name=libstdc++.so.6)" RM_SANITIZADORES=1 PYTHONPATH="$dir" "${malloc[@]}"
             ASAN_OPTIONS="detect_leaks=0:halt_on_error=1:log_path=$informes/asan"
             UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1")
         # The suite must import the sanitized build, not the installed one.
