@@ -384,7 +384,8 @@ inline PyObject* crearModulo(const char* doc) {
 }
 /// The module's own reference to the new module: the creation's own.
 inline PyObject* referenciaPropia(PyObject* m) { return m; }
-#define RM_ENTRADA_DE_INICIO extern "C" PyMODINIT_FUNC PyInit_rentabilidadMedidas(void)
+// PyMODINIT_FUNC declares the entry extern "C" itself in C++.
+#define RM_ENTRADA_DE_INICIO PyMODINIT_FUNC PyInit_rentabilidadMedidas(void)
 /// What the init entry returns: the module, or null after a failure.
 inline PyObject* inicioHecho(PyObject* modulo) {
     Py_INCREF(modulo);

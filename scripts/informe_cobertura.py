@@ -1,12 +1,14 @@
 """The line-coverage report of scripts/cobertura.sh, from the counts that the
 instrumented builds under build/variantes/ left (gcov's .gcda files):
 
-    python3 scripts/informe_cobertura.py FILE...
+    python3 scripts/informe_cobertura.py [--desde DIR --de WHAT] FILE...
 
 FILE: the module's sources and headers, relative to the checkout's root
 (``scripts/construccion.py dependencias``; others are ignored).  Prints, per
 file, the lines run out of the lines that hold code, then every line that no
-build ran.  A line counts as run when any build ran it.
+build ran.  A line counts as run when any build ran it.  ``--desde DIR``
+reads only the counts under DIR (one build's folder), ``--de WHAT`` names
+what ran them in the title (the test suite by default).
 """
 import glob
 import json
@@ -17,10 +19,11 @@ import sys
 RAIZ = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
-def lineas_por_archivo(propios):
+def lineas_por_archivo(propios, desde=None):
     """{(file, line): whether any build ran it}, for the files ``propios``."""
     lineas = {}
-    for gcda in sorted(glob.glob(os.path.join(RAIZ, "build", "variantes", "*", "**", "*.gcda"), recursive=True)):
+    carpeta = desde or os.path.join(RAIZ, "build", "variantes", "*")
+    for gcda in sorted(glob.glob(os.path.join(carpeta, "**", "*.gcda"), recursive=True)):
         salida = subprocess.run(["gcov", "--json-format", "--stdout", "-o", os.path.dirname(gcda), gcda],
                                 cwd=RAIZ, capture_output=True, check=True).stdout
         for texto in salida.decode().splitlines():
@@ -36,13 +39,13 @@ def lineas_por_archivo(propios):
     return lineas
 
 
-def main(propios):
-    lineas = lineas_por_archivo(set(propios))
+def main(propios, desde=None, de="the test suite"):
+    lineas = lineas_por_archivo(set(propios), desde)
     if not lineas:
-        sys.exit("no coverage data found under build/variantes")
+        sys.exit("no coverage data found under %s" % (desde or "build/variantes"))
     archivos = sorted(set(f for f, _ in lineas))
     total = cubiertas = 0
-    print("Line coverage of the module's sources by the test suite")
+    print("Line coverage of the module's sources by %s" % de)
     for f in archivos:
         suyas = [n for (g, n) in lineas if g == f]
         run = sum(1 for n in suyas if lineas[(f, n)])
@@ -60,6 +63,11 @@ def main(propios):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 2:
+    argumentos = sys.argv[1:]
+    opciones = {}
+    while argumentos[:1] in (["--desde"], ["--de"]) and len(argumentos) >= 2:
+        opciones[argumentos[0][2:]] = argumentos[1]
+        argumentos = argumentos[2:]
+    if not argumentos:
         sys.exit(__doc__)
-    main(sys.argv[1:])
+    main(argumentos, **opciones)

@@ -80,18 +80,14 @@ ejecutar_asan() {
     local asan
     asan="$(gcc -print-file-name=libasan.so)"
     [ -e "$asan" ] || { log "no AddressSanitizer runtime at $asan"; return 1; }
-    # The C++ runtime is preloaded beside it: AddressSanitizer takes the C++
-    # exception functions that it intercepts from the libraries loaded when
-    # it starts, and an extension that throws one (matplotlib's, in the
-    # example's plots) would otherwise stop the process.
-    local cxx
-    cxx="$(g++ -print-file-name=libstdc++.so.6)"
-    [ -e "$cxx" ] || { log "no C++ runtime at $cxx"; return 1; }
     local env py dir informes rc malloc
     for env in "$@"; do
         preparar "$env" "${env#.}" || continue
         dir="$(variante "$env" sanitizada)" || { log "the sanitized build failed for $env"; estado=1; continue; }
-        local entorno=(env LD_PRELOAD="$asan $cxx" RM_SANITIZADORES=1 PYTHONPATH="$dir" "${malloc[@]}"
+        # libstdc++ loaded with the runtime, so that its interceptor of C++
+        # throws finds the real one (an extension that throws, matplotlib's,
+        # otherwise stops the runtime with a failed check).
+        local entorno=(env LD_PRELOAD="$asan:$(gcc -print-file-name=libstdc++.so.6)" RM_SANITIZADORES=1 PYTHONPATH="$dir" "${malloc[@]}"
             ASAN_OPTIONS="detect_leaks=0:halt_on_error=1:log_path=$informes/asan"
             UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1")
         # The suite must import the sanitized build, not the installed one.

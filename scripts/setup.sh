@@ -27,9 +27,11 @@
 #            CPython 3.13 (configured --disable-gil) compiled from the same
 #            source package into the cache (NumPy 2's cp313t wheel).
 # --todo     also the tools of the checks: clang-format, clang-tidy, cppcheck,
-#            valgrind and gcov; and .venv313t-tsan on the free-threaded
+#            valgrind and gcov; .venv313t-tsan on the free-threaded
 #            CPython 3.13 compiled with ThreadSanitizer, with .venv313t's
-#            packages (scripts/sanitizers.sh tsan) (scripts/test.sh; the
+#            packages (scripts/sanitizers.sh tsan); and the fuzzer's tools:
+#            clang 14 with its runtime (clang-14, libclang-rt-14-dev) and
+#            atheris in .venv311 (scripts/fuzz.sh) (scripts/test.sh; the
 #            default).
 #
 # Each environment has its own function below, and each level lists the
@@ -342,6 +344,20 @@ system_check_tools() {
     system_commands clang-format:clang-format clang-tidy:clang-tidy cppcheck:cppcheck valgrind:valgrind gcov:gcc
 }
 
+# The fuzzer's compiler (scripts/fuzz.sh): Debian 12's clang 14 and its
+# runtime libraries, libFuzzer and the sanitizers among them.
+FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
+system_fuzz_tools() {
+    local pkg missing=()
+    for pkg in "${FUZZ_PACKAGES[@]}"; do
+        [ "$(dpkg-query -W -f='${db:Status-Abbrev}' "$pkg" 2>/dev/null)" = "ii " ] || missing+=("$pkg")
+    done
+    [ "${#missing[@]}" -gt 0 ] || return 0
+    log "installing ${missing[*]} (clang 14 and its libFuzzer and sanitizer runtime, for the fuzzer)"
+    apt_update
+    apt_install "${missing[@]}"
+}
+
 # ---------------------------------------------------------------------------
 # Environments
 
@@ -511,6 +527,11 @@ env_313t_tsan() {
     fi
 }
 
+# atheris, the fuzzer's driver, in the 3.11 release environment.
+env_311_fuzz() {
+    make_env .venv311 "$PY311" requirements/fuzz311.txt
+}
+
 # ---------------------------------------------------------------------------
 # Levels
 
@@ -518,7 +539,7 @@ MINIMO=(system_python3 system_compiler env_311_main)
 MINIMO27=(system_python27 system_compiler env_tool env_release)
 PRUEBAS=("${MINIMO[@]}" "${MINIMO27[@]}" system_python27_dbg env_release_tests env_debug
     system_python311 env_311 env_311_np2 env_311_dbg env_312 env_313 env_313_dbg env_313t)
-TODO=("${PRUEBAS[@]}" system_check_tools env_313t_tsan)
+TODO=("${PRUEBAS[@]}" system_check_tools env_313t_tsan system_fuzz_tools env_311_fuzz)
 
 case "${1:---todo}" in
     --minimo) pasos=("${MINIMO[@]}") ;;

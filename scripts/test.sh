@@ -16,7 +16,10 @@
 #   3.13 under the sanitizers, so that the whole command stays well within
 #   CI's time on two cores (the other debug interpreters' own checks run in
 #   their suites); and the stress and thread tests under ThreadSanitizer
-#   on .venv313t-tsan.
+#   on .venv313t-tsan;
+# - three minutes of the differential fuzzer on .venv311 (scripts/fuzz.sh
+#   180), which also reports the module's edges and lines that its corpus
+#   covers.
 # --rapido: only the suites on the eight environments, for checking a change
 # (and only the set-up that they need).  The pytest arguments go to every
 # suite, the sanitizers' included.  A test file that cannot be collected
@@ -59,6 +62,7 @@ else
     for env in "${SANITIZADAS[@]}"; do ETAPAS+=("sanitizers on $env"); done
     for env in "${MEMCHECK[@]}"; do ETAPAS+=("memcheck on $env"); done
     ETAPAS+=("ThreadSanitizer on .venv313t-tsan")
+    ETAPAS+=("fuzzing on .venv311")
 fi
 # ...and in the order they start: these first, the longest (the sanitizer
 # runs and the debug interpreters' suites), then the others in that order.
@@ -81,6 +85,7 @@ correr() {
         "sanitizers on "*) bash scripts/sanitizers.sh asan "${1#sanitizers on }" -- "${ARGUMENTOS[@]}" ;;
         "memcheck on "*) bash scripts/sanitizers.sh memcheck "${1#memcheck on }" ;;
         "ThreadSanitizer on "*) bash scripts/sanitizers.sh tsan "${1#ThreadSanitizer on }" -- "${ARGUMENTOS[@]}" ;;
+        "fuzzing on .venv311") bash scripts/fuzz.sh 180 ;;
     esac
 }
 

@@ -39,7 +39,10 @@ from compat import PY3, exc_clear, texto as _texto_unicode
 MODULO = "pyx.Trama.librerias.interfazVum_v23415.rentabilidadMedidas"
 ARCHIVO = "Trama\\librerias\\interfazVum_v23415\\rentabilidadMedidas.py"
 DEPURACION = hasattr(sys, "gettotalrefcount")
-REFERENCIA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "referencia.py")
+# RM_REFERENCIA names another copy of the reference (the fuzzer's, say).
+REFERENCIA = os.environ.get("RM_REFERENCIA") or os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                             "referencia.py")
+_NOMBRE_REFERENCIA = os.path.splitext(os.path.basename(REFERENCIA))[0]
 
 
 def fn(nombre):
@@ -152,7 +155,7 @@ def entradas_esperadas(tb):
     operands made into the module) as they are; innermost last."""
     salida = []
     for archivo, linea, nombre, _texto in _marcos(tb):
-        if os.path.splitext(os.path.basename(archivo))[0] == "referencia" and nombre in PARAMETROS:
+        if os.path.splitext(os.path.basename(archivo))[0] == _NOMBRE_REFERENCIA and nombre in PARAMETROS:
             salida.append((fn(nombre), LINEAS.get((nombre, linea), ("?", linea))))
         elif _del_modulo(archivo, nombre):
             salida.append((nombre, linea))

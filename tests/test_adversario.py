@@ -42,6 +42,7 @@ Environment:
 """
 import ast
 import collections
+import contextlib
 import gc
 import operator
 import os
@@ -477,6 +478,7 @@ def argumentos(funcion, r):
 # sets whose search would run for long, are left out and made again.
 
 LIMITE_REPETICION = 10 ** 5
+LIMITE_ANOS = 60
 LIMITE_TASAS = 300
 LIMITE_ANOS_TIR = 12
 
@@ -513,7 +515,7 @@ def _anos(vida_):
         return None
 
 
-def _van_seguro(ahorro, subida, vida_, limite_anos=60):
+def _van_seguro(ahorro, subida, vida_, limite_anos):
     anos = _anos(vida_)
     if anos is None:
         return True
@@ -548,20 +550,23 @@ def _cuenta_tasas(inicio, fin, paso):
     return max(cuentas) if cuentas else None
 
 
-def seguro(funcion, valores):
-    """Whether the set, with these bound values, is safe and cheap to run."""
+def seguro(funcion, valores, limite_anos=LIMITE_ANOS, limite_tasas=LIMITE_TASAS, limite_anos_tir=LIMITE_ANOS_TIR):
+    """Whether the set, with these bound values, is safe and cheap to run:
+    formulaVan sums at most ``limite_anos`` years, funcionTirAproximacion
+    walks at most ``limite_tasas`` rates (and ten times as many years over
+    them all), tir's longest life is at most ``limite_anos_tir`` years."""
     v = dict(zip(PARAMETROS[funcion], en_orden(funcion, valores)))
     if funcion == "formulaVan":
-        return (_van_seguro(v["ahorroEconomicoAnual"], v["tasaIncrementoPrecioEnergia"], v["vidaUtil"])
+        return (_van_seguro(v["ahorroEconomicoAnual"], v["tasaIncrementoPrecioEnergia"], v["vidaUtil"], limite_anos)
                 and _repeticion_segura(v["costesMantenimientoAnual"], v["vidaUtil"]))
     if funcion == "funcionTirAproximacion":
         cuenta = _cuenta_tasas(v["tasaInicial"], v["tasaFinal"], v["step"])
-        if cuenta is not None and LIMITE_TASAS < cuenta < 1e19:
+        if cuenta is not None and limite_tasas < cuenta < 1e19:
             return False
         anos = _anos(v["vidaUtil"]) or 0
-        if cuenta is not None and cuenta < 1e19 and max(anos, 1) * cuenta > 10 * LIMITE_TASAS:
+        if cuenta is not None and cuenta < 1e19 and max(anos, 1) * cuenta > 10 * limite_tasas:
             return False
-        return (_van_seguro(v["ahorroEconomicoAnual"], v["tasaIncrementoPrecioEnergia"], v["vidaUtil"])
+        return (_van_seguro(v["ahorroEconomicoAnual"], v["tasaIncrementoPrecioEnergia"], v["vidaUtil"], limite_anos)
                 and _repeticion_segura(v["costesMantenimientoAnual"], v["vidaUtil"]))
     # tir: the longest life and every pair, as the function makes them.
     try:
@@ -575,7 +580,7 @@ def seguro(funcion, valores):
                 return False
     except:  # noqa: E722
         return True
-    return _van_seguro(v["ahorroEconomicoAnual"], v["tasaIncrementoPrecioEnergia"], mayor, LIMITE_ANOS_TIR)
+    return _van_seguro(v["ahorroEconomicoAnual"], v["tasaIncrementoPrecioEnergia"], mayor, limite_anos_tir)
 
 
 # ---------------------------------------------------------------------------
@@ -619,12 +624,20 @@ def _cuentas(objetos):
     return [sys.getrefcount(o) for o in objetos]
 
 
-def _medir(indice):
-    """Makes set ``indice`` and calls the module and (when the set binds) the
-    reference with it.  Returns the binding, the two outcomes, the changes of
-    the reference counts of the caller's objects over each call, and a
-    description of the set."""
-    funcion, args, kwds, _ = generar(indice)
+@contextlib.contextmanager
+def sin_avisos():
+    """The surroundings of a call that records no warning (the run's own
+    filter ignores them)."""
+    yield []
+
+
+def medir(funcion, args, kwds, entorno=sin_avisos):
+    """Calls the module and (when the set binds) the reference with the set
+    ``funcion(*args, **kwds)``, each call inside ``entorno()``, a context
+    that yields the list where it records the warnings issued.  Returns the
+    binding, the two outcomes, the changes of the reference counts of the
+    caller's objects over each call, the warnings of each call as (category
+    name, text), and a description of the set."""
     # Each one-shot object is made for the module's call here, and made again
     # for the reference's; every other object is the same for both.  The
     # keyword dictionary keeps its keys and their order.
@@ -642,7 +655,7 @@ def _medir(indice):
         for k in list(kwds):
             kwds[k] = dar(kwds[k])
     enlace = enlazar(funcion, args, kwds)
-    descripcion = "set %d (seed %d): %s(*%r, **%r)" % (indice, SEMILLA, funcion, args, kwds)
+    descripcion = "%s(*%r, **%r)" % (funcion, args, kwds)
 
     # The collector is held off during each call, so that it cannot free
     # older garbage that held one of the objects in the middle of a count.
@@ -650,12 +663,14 @@ def _medir(indice):
     gc.disable()
     try:
         antes = _cuentas(vigilados)
-        obtenido = desenlace(getattr(rentabilidadMedidas, funcion), args, kwds)
+        with entorno() as registrados:
+            obtenido = desenlace(getattr(rentabilidadMedidas, funcion), args, kwds)
         cambio = [b - a for a, b in zip(antes, _cuentas(vigilados))]
     finally:
         gc.enable()
+    avisos = [(a.category.__name__, str(a.message)) for a in registrados]
     if enlace[0] == "error":
-        return enlace, obtenido, None, cambio, [0] * len(cambio), descripcion
+        return enlace, obtenido, None, cambio, [0] * len(cambio), (avisos, []), descripcion
 
     frescos = dict((id(o), f.hacer()) for o, f in origen.values())
     ref_kwds = dict((str(nombre), frescos.get(id(v), v)) for nombre, v in enlace[1].items())
@@ -665,24 +680,28 @@ def _medir(indice):
     gc.disable()
     try:
         antes = _cuentas(suyos)
-        previsto = esperado(getattr(referencia, funcion), (), ref_kwds)
+        with entorno() as registrados:
+            previsto = esperado(getattr(referencia, funcion), (), ref_kwds)
         cambio_ref = [b - a for a, b in zip(antes, _cuentas(suyos))]
     finally:
         gc.enable()
-    return enlace, obtenido, previsto, cambio, cambio_ref, descripcion
+    avisos_ref = [(a.category.__name__, str(a.message)) for a in registrados]
+    return enlace, obtenido, previsto, cambio, cambio_ref, (avisos, avisos_ref), descripcion
 
 
-def comprobar(indice):
-    """Runs set ``indice``; returns (function, kind of outcome, None) or
-    (function, kind, description of the disagreement)."""
-    funcion = generar(indice)[0]
-    enlace, obtenido, previsto, cambio, cambio_ref, descripcion = _medir(indice)
+def juzgar(hacer, entorno=sin_avisos):
+    """Runs the set that ``hacer()`` makes afresh, (function, args, kwds),
+    on the module and the reference inside ``entorno`` (see ``medir``);
+    returns (function, kind of outcome, None) or (function, kind,
+    description of the disagreement)."""
+    funcion = hacer()[0]
+    enlace, obtenido, previsto, cambio, cambio_ref, avisos, descripcion = medir(*hacer(), entorno=entorno)
     if cambio != cambio_ref:
         # Counts are compared with what the same Python code does to them
         # (NumPy's own failures keep a reference now and then).  A difference
         # is measured once more after a full collection before it counts.
         gc.collect()
-        enlace, obtenido, previsto, cambio, cambio_ref, descripcion = _medir(indice)
+        enlace, obtenido, previsto, cambio, cambio_ref, avisos, descripcion = medir(*hacer(), entorno=entorno)
     problemas = []
     if cambio != cambio_ref:
         problemas.append("reference counts of the arguments changed by %r, the reference's by %r"
@@ -700,9 +719,20 @@ def comprobar(indice):
         bien = obtenido == previsto
     if not bien:
         problemas.append("module: %r\n    expected: %r" % (obtenido, previsto))
+    if enlace[0] != "error" and avisos[0] != avisos[1]:
+        problemas.append("warnings of the module: %r\n    of the reference: %r" % avisos)
     if problemas:
         return funcion, tipo, "%s\n    %s" % (descripcion, "\n    ".join(problemas))
     return funcion, tipo, None
+
+
+def comprobar(indice):
+    """Runs set ``indice``; returns (function, kind of outcome, None) or
+    (function, kind, description of the disagreement)."""
+    funcion, tipo, fallo = juzgar(lambda: generar(indice)[:3])
+    if fallo:
+        fallo = "set %d (seed %d): %s" % (indice, SEMILLA, fallo)
+    return funcion, tipo, fallo
 
 
 def test_modulo_y_referencia_coinciden():

@@ -9,10 +9,10 @@ plots, and the package: its metadata and its wheel imported inside the
 host's package tree."""
 import codecs
 import csv
+import fcntl
 import io
 import os
 import re
-import shutil
 import struct
 import subprocess
 import sys
@@ -966,15 +966,17 @@ def test_la_rueda_se_importa_dentro_del_arbol_del_anfitrion(tmpdir):
     # The wheel command of the README, then its library placed in the host's
     # package tree and imported from there in a new interpreter.
     # Without build isolation, as scripts/build.sh builds: the environment's
-    # own setuptools, with nothing fetched.  From a copy of the checkout:
-    # Python 3's pip builds inside the tree it is given, and the suites of
-    # the other interpreters may be building this wheel at the same time.
-    fuente = str(tmpdir.join("fuente"))
-    shutil.copytree(RAIZ, fuente, ignore=shutil.ignore_patterns(".venv*", ".git", ".tools", "build", "dist", "*.so",
-                                                               "__pycache__", "*.egg-info"))
-    subprocess.check_call([sys.executable, "-m", "pip", "wheel", "-q", "--no-deps", "--disable-pip-version-check",
-                           "--no-python-version-warning", "--no-build-isolation", "-w", str(tmpdir.join("dist")),
-                           fuente])
+    # own setuptools, with nothing fetched.
+    # The build works in the checkout's build/ folder: a lock keeps the
+    # suites of two environments that run side by side from building there
+    # at the same time.
+    if not os.path.isdir(os.path.join(RAIZ, "build")):
+        os.makedirs(os.path.join(RAIZ, "build"))
+    with open(os.path.join(RAIZ, "build", "rueda.lock"), "w") as cerrojo:
+        fcntl.flock(cerrojo, fcntl.LOCK_EX)
+        subprocess.check_call([sys.executable, "-m", "pip", "wheel", "-q", "--no-deps", "--disable-pip-version-check",
+                               "--no-python-version-warning", "--no-build-isolation", "-w", str(tmpdir.join("dist")),
+                               RAIZ])
     (rueda,) = tmpdir.join("dist").listdir()
     with zipfile.ZipFile(str(rueda)) as z:
         (metadatos,) = [n for n in z.namelist() if n.endswith(".dist-info/METADATA")]

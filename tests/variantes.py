@@ -12,6 +12,10 @@ a build of their own, and runs Python code against them in a new process.
 - ``hilos``: the released module built with ThreadSanitizer, for the
   free-threaded interpreter (``scripts/sanitizers.sh tsan``); it too loads
   only with the sanitizer's runtime preloaded.
+- ``fuzz``: the released module built by clang 14 with libFuzzer's
+  coverage instrumentation, AddressSanitizer and UndefinedBehaviorSanitizer
+  (``scripts/fuzz.sh``).  It loads only into an interpreter started with
+  libFuzzer and the sanitizer runtime preloaded.
 - ``cobertura``: the released module with gcov's instrumentation and no
   optimisation (``scripts/cobertura.sh``).  With ``RM_COBERTURA=1`` (the
   coverage run) every other variant is instrumented as well, into a folder
@@ -41,15 +45,18 @@ SANITIZADORES = ["-g", "-fsanitize=address,undefined", "-fno-omit-frame-pointer"
 SANITIZADORES_ENLACE = ["-fsanitize=address,undefined"]
 COBERTURA = ["--coverage", "-O0", "-g"]
 HILOS = ["-g", "-fsanitize=thread", "-fno-omit-frame-pointer"]
+FUZZ = ["-g", "-fsanitize=fuzzer-no-link,address,undefined", "-fno-omit-frame-pointer",
+        "-fno-sanitize-recover=undefined"]
 
-# What each variant adds to the released build: macros, compiler flags and
-# linker flags.
+# What each variant adds to the released build: macros, compiler flags,
+# linker flags, and its own compiler.
 VARIANTES = {
     "publicada": {},
     "pruebas": {"macros": [("RM_PRUEBAS", "1")]},
     "sanitizada": {"compilar": SANITIZADORES, "enlazar": SANITIZADORES_ENLACE},
     "hilos": {"compilar": HILOS, "enlazar": ["-fsanitize=thread"]},
     "cobertura": {"compilar": COBERTURA, "enlazar": ["--coverage"]},
+    "fuzz": {"compilar": FUZZ, "enlazar": FUZZ[1:2], "compilador": "clang++-14"},
 }
 MACROS = dict((nombre, v.get("macros", [])) for nombre, v in VARIANTES.items())
 
@@ -94,15 +101,17 @@ def carpeta(nombre):
     return os.path.join(RAIZ, "build", "variantes", "%s%s-%s" % (nombre, sufijo, _abi()))
 
 
-def _entorno_de_compilacion():
+def _entorno_de_compilacion(compilador=None):
     # The compilers need no sanitizer runtime, even in the sanitizer run.
     entorno = dict(os.environ)
     for clave in ("LD_PRELOAD", "ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"):
         entorno.pop(clave, None)
+    if compilador:
+        entorno["CXX"] = compilador
     return entorno
 
 
-def _compilar(destino, extension):
+def _compilar(destino, extension, compilador=None):
     """Runs setup.py's BuildExt on ``extension`` (the text of an expression
     that makes the Extension, with ``setup`` imported) into ``destino``; the
     Extension's ``depends`` (setup.py's own for the module's variants) are
@@ -126,7 +135,7 @@ def _compilar(destino, extension):
                 raise
     with open(destino + ".lock", "w") as cerrojo:
         fcntl.flock(cerrojo, fcntl.LOCK_EX)
-        subprocess.check_call([sys.executable, "-c", codigo], cwd=RAIZ, env=_entorno_de_compilacion())
+        subprocess.check_call([sys.executable, "-c", codigo], cwd=RAIZ, env=_entorno_de_compilacion(compilador))
     return destino
 
 
@@ -141,7 +150,8 @@ def construir(nombre):
     if destino not in _hechas:
         macros, compilar, enlazar = _opciones(nombre)
         _hechas[destino] = _compilar(
-            destino, "setup.extension(macros=%r, extra_compile=%r, extra_link=%r)" % (macros, compilar, enlazar))
+            destino, "setup.extension(macros=%r, extra_compile=%r, extra_link=%r)" % (macros, compilar, enlazar),
+            VARIANTES[nombre].get("compilador"))
     return _hechas[destino]
 
 
