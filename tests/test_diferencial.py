@@ -64,7 +64,7 @@ def test_una_referencia_cambiada_se_descubre(monkeypatch):
     maintenance costs starts at 1, the corpus's replay finds disagreements."""
     with open(REFERENCIA) as f:
         texto = f.read()
-    cambiado = texto.replace("sum(arrayCostesMantenimientoAnual)", "sum(arrayCostesMantenimientoAnual, 1)")
+    cambiado = texto.replace("suma(arrayCostesMantenimientoAnual)", "1 + suma(arrayCostesMantenimientoAnual)")
     assert cambiado != texto
     carpeta = os.path.join(variantes.RAIZ, "build", "referencia-cambiada")
     if not os.path.isdir(carpeta):
