@@ -9,7 +9,9 @@
 # - static analysis of the C++ sources against Python 2.7's, 3.11's and
 #   3.13's headers (scripts/analisis.sh);
 # - the suite on each environment: .venv27, .venv27-dbg, .venv311,
-#   .venv311-np2, .venv311-dbg, .venv312, .venv313, .venv313-dbg;
+#   .venv311-np2, .venv311-dbg, .venv312, .venv313, .venv313-dbg, and the
+#   free-threaded .venv313t (the thread and stress tests' calls in
+#   parallel with the GIL off; no reference counts there);
 # - the suite under AddressSanitizer and UndefinedBehaviorSanitizer on
 #   SANITIZADAS, and the memcheck run on MEMCHECK (scripts/sanitizers.sh):
 #   one release interpreter of each of 2.7, 3.11 and 3.13, and the debug
@@ -20,7 +22,7 @@
 # - three minutes of the differential fuzzer on .venv311 (scripts/fuzz.sh
 #   180), which also reports the module's edges and lines that its corpus
 #   covers.
-# --rapido: only the suites on the eight environments, for checking a change
+# --rapido: only the suites on the nine environments, for checking a change
 # (and only the set-up that they need).  The pytest arguments go to every
 # suite, the sanitizers' included.  A test file that cannot be collected
 # fails its suite, and the other files still run.
@@ -44,7 +46,7 @@ if [ "${1:-}" = "--rapido" ]; then
     shift
 fi
 
-SUITES=(.venv27 .venv27-dbg .venv311 .venv311-np2 .venv311-dbg .venv312 .venv313 .venv313-dbg)
+SUITES=(.venv27 .venv27-dbg .venv311 .venv311-np2 .venv311-dbg .venv312 .venv313 .venv313-dbg .venv313t)
 SANITIZADAS=(.venv27 .venv311 .venv313 .venv313-dbg)
 MEMCHECK=(.venv27 .venv311 .venv313)
 PYTEST=(-q -p no:cacheprovider --continue-on-collection-errors "$@")

@@ -1,8 +1,8 @@
 # -*- coding: utf-8 -*-
 """The same argument sets give the same outcomes on every build: Python 2.7
 with NumPy 1.16, Python 3.11 with NumPy 1.26 (release and debug), Python
-3.11 with NumPy 2, and Python 3.12 and 3.13 with NumPy 2 (release, and
-debug on 3.13).
+3.11 with NumPy 2, and Python 3.12 and 3.13 with NumPy 2 (release, debug
+on 3.13, and the free-threaded 3.13).
 
 Each environment of the checkout runs tests/cruce.py on one shared file of
 argument sets.  The outcomes must agree on the result's type name (a long
@@ -38,7 +38,8 @@ import cruce
 
 PRUEBAS = os.path.dirname(os.path.abspath(__file__))
 RAIZ = os.path.dirname(PRUEBAS)
-ENTORNOS = [".venv27", ".venv311", ".venv311-np2", ".venv311-dbg", ".venv312", ".venv313", ".venv313-dbg"]
+ENTORNOS = [".venv27", ".venv311", ".venv311-np2", ".venv311-dbg", ".venv312", ".venv313", ".venv313-dbg",
+            ".venv313t"]
 BASE = ".venv27"
 # Lines of comparisons, where Python 3 may refuse to order two values.
 LINEAS_DE_COMPARACION = {60, 63, 107, 108, 120, 122}
