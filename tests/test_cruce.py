@@ -64,7 +64,9 @@ def desenlaces():
         # Each environment's installed build: a PYTHONPATH that the running
         # suite was given (the sanitizer and coverage runs point it at a
         # variant built for this interpreter alone) is not the others'.
-        hijos = dict((k, v) for k, v in os.environ.items() if k != "PYTHONPATH")
+        # Nor is the sanitizer run's PYTHONMALLOC=malloc, which the
+        # free-threaded interpreter refuses (it allocates with mimalloc only).
+        hijos = dict((k, v) for k, v in os.environ.items() if k not in ("PYTHONPATH", "PYTHONMALLOC"))
         for entorno in entornos:
             python = os.path.join(RAIZ, entorno, "bin", "python")
             p = subprocess.Popen([python, os.path.join(PRUEBAS, "cruce.py"), ruta], cwd=RAIZ, env=hijos,
