@@ -46,7 +46,8 @@ if [ "${1:-}" = "--rapido" ]; then
     shift
 fi
 
-SUITES=(.venv27 .venv27-dbg .venv311 .venv311-np2 .venv311-dbg .venv312 .venv313 .venv313-dbg .venv313t)
+# A suite on every environment of the checkout.
+SUITES=("${ENTORNOS[@]}")
 SANITIZADAS=(.venv27 .venv311 .venv313 .venv313-dbg)
 MEMCHECK=(.venv27 .venv311 .venv313)
 PYTEST=(-q -p no:cacheprovider --continue-on-collection-errors "$@")
