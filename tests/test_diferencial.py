@@ -59,17 +59,16 @@ def test_cualquier_entrada_es_una_llamada():
         assert diferencial.decodificar(datos).llamada()[0] in ("formulaVan", "funcionTirAproximacion", "tir")
 
 
-def test_una_referencia_cambiada_se_descubre(monkeypatch):
+def test_una_referencia_cambiada_se_descubre(monkeypatch, tmpdir):
     """With RM_REFERENCIA naming a copy of the reference whose sum of the
-    maintenance costs starts at 1, the corpus's replay finds disagreements."""
+    maintenance costs starts at 1, the corpus's replay finds disagreements.
+    The copy is the test's own: the suites of other environments, running
+    side by side, write theirs at the same time."""
     with open(REFERENCIA) as f:
         texto = f.read()
     cambiado = texto.replace("suma(arrayCostesMantenimientoAnual)", "1 + suma(arrayCostesMantenimientoAnual)")
     assert cambiado != texto
-    carpeta = os.path.join(variantes.RAIZ, "build", "referencia-cambiada")
-    if not os.path.isdir(carpeta):
-        os.makedirs(carpeta)
-    ruta = os.path.join(carpeta, "referencia.py")
+    ruta = str(tmpdir.join("referencia.py"))
     with open(ruta, "w") as f:
         f.write(cambiado)
     monkeypatch.setenv("RM_REFERENCIA", ruta)
