@@ -347,18 +347,9 @@ def imprimir(datos):
 
 def cargar_referencia():
     """The pure-Python reference, loaded from its file under a name of its
-    own (imp on 2.7; importlib from 3.4, since 3.12 has no imp)."""
-    nombre = "referencia_rentabilidadMedidas"
-    try:
-        import importlib.util
-    except ImportError:
-        import imp
-        return imp.load_source(nombre, REFERENCIA)
-    spec = importlib.util.spec_from_file_location(nombre, REFERENCIA)
-    modulo = importlib.util.module_from_spec(spec)
-    sys.modules[nombre] = modulo
-    spec.loader.exec_module(modulo)
-    return modulo
+    own."""
+    from compat import cargar_fuente
+    return cargar_fuente("referencia_rentabilidadMedidas", REFERENCIA)
 
 
 def main(argv=None):

@@ -16,6 +16,8 @@ that one test source serves both.
 - ``suma(iterable)``: Python 2.7's sum, the module's on every interpreter
   where ``sum`` is the builtin: ``+`` from the int 0, item by item from the
   left (from 3.12 the builtin adds floats with compensation).
+- ``cargar_fuente(nombre, ruta)``: the Python file ``ruta`` run as the
+  module ``nombre``, put in ``sys.modules`` before it runs.
 - ``exc_clear()``: forgets the exception being handled (2.7 only; 3 does it
   at the end of the ``except`` block).
 - ``dividir(a, b)``: classic division, as the module's formulas divide: on
@@ -30,6 +32,7 @@ NumPy integer has imported it).
 """
 import operator
 import sys
+import types
 
 PY3 = sys.version_info[0] >= 3
 
@@ -78,3 +81,13 @@ else:
     exc_clear = sys.exc_clear
     # The ``/`` operator's own function (PyNumber_Divide, without -Qnew).
     dividir = operator.div
+
+
+def cargar_fuente(nombre, ruta):
+    modulo = types.ModuleType(nombre)
+    modulo.__file__ = ruta
+    sys.modules[nombre] = modulo
+    with open(ruta, "rb") as f:
+        codigo = compile(f.read(), ruta, "exec")
+    exec(codigo, modulo.__dict__)
+    return modulo

@@ -64,7 +64,7 @@ import warnings
 
 import numpy
 
-from compat import PY3, entero_largo, rango, texto
+from compat import PY3, cargar_fuente, entero_largo, rango, texto
 
 
 def _cargar_referencia():
@@ -74,15 +74,7 @@ def _cargar_referencia():
     ruta = os.environ.get("RM_REFERENCIA")
     if not ruta:
         return
-    if PY3:
-        import importlib.util
-        spec = importlib.util.spec_from_file_location("referencia", ruta)
-        modulo = importlib.util.module_from_spec(spec)
-        sys.modules["referencia"] = modulo
-        spec.loader.exec_module(modulo)
-    else:
-        import imp
-        sys.modules["referencia"] = imp.load_source("referencia", ruta)
+    cargar_fuente("referencia", ruta)
 
 
 _cargar_referencia()
