@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the module and installs it into the environments named, or into
 # every environment of the checkout that exists (ENTORNOS of comun.sh:
-# .venv27 ... .venv313-dbg) when none is:
+# .venv27 ... .venv313t) when none is:
 #
 #   bash scripts/build.sh [ENV...]
 #

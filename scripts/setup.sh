@@ -28,7 +28,8 @@
 #            source package into the cache (NumPy 2's cp313t wheel).
 # --todo     also the tools of the checks: clang-format, clang-tidy, cppcheck,
 #            valgrind and gcov; .venv313t-tsan on the free-threaded
-#            CPython 3.13 compiled with ThreadSanitizer, with .venv313t's
+#            CPython 3.13 compiled with ThreadSanitizer (and no test
+#            modules), with .venv313t's
 #            packages (scripts/sanitizers.sh tsan); and the fuzzer's tools:
 #            clang 14 with its runtime (clang-14, libclang-rt-14-dev) and
 #            atheris in .venv311 (scripts/fuzz.sh) (scripts/test.sh; the
@@ -504,14 +505,17 @@ env_313t() {
 }
 
 # The same interpreter compiled with ThreadSanitizer, for
-# scripts/sanitizers.sh tsan.  Its environment has no packages of its own: a
-# .pth file puts .venv313t's on its path (NumPy 2, pytest, setuptools; the
-# two interpreters share their ABI), so that pip never runs under the
-# sanitizer, where it takes minutes and the interpreter's own reports would
-# fail it.
+# scripts/sanitizers.sh tsan, without CPython's own test package and test
+# extension modules, which nothing here runs: the installation compiles the
+# bytecode of every module it installs, with the new interpreter under the
+# sanitizer, so that with them the build took 9 minutes on two cores, and
+# takes 4.5 without.  Its environment has no packages of its own: a .pth
+# file puts .venv313t's on its path (NumPy 2, pytest, setuptools; the two
+# interpreters share their ABI), so that pip never runs under the sanitizer,
+# where it takes minutes and the interpreter's own reports would fail it.
 env_313t_tsan() {
     env_313t
-    compilar_python313 "$CACHE/cpython/3.13t-tsan" --disable-gil --with-thread-sanitizer
+    compilar_python313 "$CACHE/cpython/3.13t-tsan" --disable-gil --with-thread-sanitizer --disable-test-modules
     local dir=.venv313t-tsan paquetes pth
     if [ ! -x "$dir/bin/python" ] || ! grep -Eqx "(base-)?executable = $PYTHON_COMPILADO" "$dir/pyvenv.cfg" 2>/dev/null; then
         [ -e "$dir" ] && log "$dir is not an environment on $PYTHON_COMPILADO: making it anew"

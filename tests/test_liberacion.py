@@ -75,6 +75,10 @@ def _diario(modulo, preparar, monkeypatch):
     return list(diario)
 
 
+# The float conversion of a life returns an Anotado's float (a float
+# subclass), which Python 3 warns of, in the module and the reference alike:
+# the warning is not what this test compares.
+@pytest.mark.filterwarnings("ignore:.*returned non-float:DeprecationWarning")
 @pytest.mark.parametrize("preparar", [
     pytest.param(_formula_van, id="formulaVan"),
     pytest.param(_busqueda, id="funcionTirAproximacion"),
