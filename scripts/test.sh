@@ -67,10 +67,11 @@ else
     ETAPAS+=("ThreadSanitizer on .venv313t-tsan")
     ETAPAS+=("fuzzing on .venv311")
 fi
-# ...and in the order they start: these first, the longest (the sanitizer
-# runs and the debug interpreters' suites), then the others in that order.
-LARGAS=("sanitizers on .venv313-dbg" "ThreadSanitizer on .venv313t-tsan" "sanitizers on .venv313" "sanitizers on .venv311"
-    "sanitizers on .venv27" "tests on .venv313-dbg" "tests on .venv311-dbg" "tests on .venv27-dbg")
+# ...and in the order they start: these first, the longest (the sanitizers
+# on the debug 3.13, the debug interpreters' suites, the static analysis,
+# the fuzzer and the other sanitizer runs), then the others in that order.
+LARGAS=("sanitizers on .venv313-dbg" "tests on .venv27-dbg" "tests on .venv313-dbg" "tests on .venv311-dbg"
+    "static analysis" "fuzzing on .venv311" "sanitizers on .venv313" "sanitizers on .venv311" "sanitizers on .venv27")
 
 duracion() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
 
