@@ -2,12 +2,10 @@
 calls of the functions bound in its globals report it as the interpreter's
 generic call does.  Python code cannot return NULL, so the callee is
 ``nulo.devolverNulo`` from the test-only extension in tests/extension_prueba."""
-import sys
 
 import pytest
 
 import rentabilidadMedidas
-import variantes
 from compat import PY3
 from oraculo import DEPURACION, entradas, fn, sin_fugas
 
@@ -22,16 +20,6 @@ def nulo_sin_excepcion(callee):
     if PY3:
         return "%r returned NULL without setting an exception" % (callee,)
     return "NULL result without error in PyObject_Call"
-
-
-@pytest.fixture(scope="module")
-def nulo():
-    sys.path.insert(0, variantes.extension_prueba())
-    try:
-        import nulo
-    finally:
-        del sys.path[0]
-    return nulo
 
 
 @pytest.mark.skipif(PY3 and DEPURACION, reason=(

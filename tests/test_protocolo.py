@@ -187,16 +187,6 @@ def test_primera_llamada_en_el_limite_de_recursion(funcion, kwds, entrada):
     assert entradas(info) == [entrada]
 
 
-@pytest.fixture(scope="module")
-def nulo():
-    sys.path.insert(0, variantes.extension_prueba())
-    try:
-        import nulo
-    finally:
-        del sys.path[0]
-    return nulo
-
-
 # With no recursion check left to pass, as a call from deep inside C code
 # has it on any interpreter, that first call fails with the check's own
 # error.
@@ -627,6 +617,7 @@ def test_sin_fugas_en_la_primera_llamada_en_el_limite(funcion, kwds):
 SUBCLASE_QUE_FALLA = r"""
 import sys
 import rentabilidadMedidas as rm
+import variantes
 from dobles import NumpyFalso
 from oraculo import entradas
 
