@@ -1,4 +1,5 @@
-"""Build of the rentabilidadMedidas extension module for Python 2.7 and 3.11.
+"""Build of the rentabilidadMedidas extension module for CPython 2.7, 3.11,
+3.12 and 3.13 (release, debug and free-threaded), from the same sources.
 
 ``pip install .`` builds and installs it into the running environment; on
 Python 3 it also installs the type stub of its functions
@@ -42,6 +43,36 @@ HEADERS = _archivos("*.h")
 # only the .cpp files with the library).
 DEPENDS = [os.path.join(ROOT, p) for p in HEADERS] + [os.path.abspath(__file__)]
 CXXFLAGS = ["-std=c++17", "-O2", "-Wall", "-Wextra", "-fno-exceptions", "-fno-rtti", "-fvisibility=hidden"]
+
+
+# The variants of the module that the checks build from the same sources,
+# each into a folder of its own (tests/variantes.py builds them; the scripts
+# through scripts/construccion.py): what each adds to the released build,
+# as macros, compiler flags, linker flags, and its own compiler.
+# - publicada: the released module as ``pip install .`` builds it (the
+#   memcheck run);
+# - pruebas: the test hooks (``RM_PRUEBAS``): the version check reads
+#   ``RM_VERSION_PRUEBA``, and object creation can be made to fail;
+# - sanitizada: AddressSanitizer and UndefinedBehaviorSanitizer; it loads
+#   only into an interpreter started with their runtime preloaded;
+# - hilos: ThreadSanitizer, for the free-threaded interpreter built with it;
+# - cobertura: gcov's instrumentation and no optimisation;
+# - fuzz: clang 14 with libFuzzer's coverage instrumentation and the
+#   sanitizers, loaded with libFuzzer and their runtime preloaded.
+SANITIZADORES = ["-g", "-fsanitize=address,undefined", "-fno-omit-frame-pointer", "-fno-sanitize-recover=undefined"]
+SANITIZADORES_ENLACE = ["-fsanitize=address,undefined"]
+COBERTURA = ["--coverage", "-O0", "-g"]
+HILOS = ["-g", "-fsanitize=thread", "-fno-omit-frame-pointer"]
+FUZZ = ["-g", "-fsanitize=fuzzer-no-link,address,undefined", "-fno-omit-frame-pointer",
+        "-fno-sanitize-recover=undefined"]
+VARIANTES = {
+    "publicada": {},
+    "pruebas": {"macros": [("RM_PRUEBAS", "1")]},
+    "sanitizada": {"compilar": SANITIZADORES, "enlazar": SANITIZADORES_ENLACE},
+    "hilos": {"compilar": HILOS, "enlazar": ["-fsanitize=thread"]},
+    "cobertura": {"compilar": COBERTURA, "enlazar": ["--coverage"]},
+    "fuzz": {"compilar": FUZZ, "enlazar": FUZZ[1:2], "compilador": "clang++-14"},
+}
 
 
 def cabeceras_del_interprete():

@@ -106,7 +106,13 @@ bool enlazar(const Firma& firma, PyObject* args, PyObject* kwds, PyObject** slot
     if (!kwds) return true;
 
     // Later parameters by name while keywords remain; the whole dictionary
-    // is walked only when some keyword is left over after that.
+    // is walked only when some keyword is left over after that.  The values
+    // are read borrowed, with no lock, on every build: the keyword
+    // dictionary is the call's own, which the interpreter makes anew for
+    // each call with keywords (** of a shared dictionary included), and the
+    // caller holds it, and with it each value, until the call returns.  A C
+    // caller that passes a dictionary which other threads change breaks
+    // what the interpreter's own functions assume too.
     Py_ssize_t restantes = PyDict_Size(kwds);
     for (Py_ssize_t k = posicionales; k < n && restantes > 0; ++k) {
         PyObject* valor = PyDict_GetItem(kwds, firma.nombres[k]);

@@ -54,6 +54,8 @@ class SeccionCritica {
     }
     SeccionCritica(const SeccionCritica&) = delete;
     SeccionCritica& operator=(const SeccionCritica&) = delete;
+    SeccionCritica(SeccionCritica&&) = delete;
+    SeccionCritica& operator=(SeccionCritica&&) = delete;
 
   private:
     bool cerrada_;
@@ -121,7 +123,7 @@ class Vigilada {
     /// Whether the entry is now bound to an object that `acepta` accepts.
     bool aceptada() const {
         if (!d) return false;
-        if (vigiladas_) return respuesta_.load(std::memory_order_acquire) & 1u;
+        if (vigiladas_) return respuesta_.load(std::memory_order_acquire);
         PyObject* valor = itemDeDict(d, clave);
         const bool si = valor && acepta(valor);
         Py_XDECREF(valor);
@@ -139,15 +141,10 @@ class Vigilada {
     PyObject* d = nullptr;
     PyObject* clave = nullptr;
     bool (*acepta)(PyObject*) = nullptr;
-    /// An answer after `antes`: a count of answers, and the answer in the
-    /// lowest bit.
-    static unsigned siguiente(unsigned antes, bool si) { return ((antes >> 1) + 1) << 1 | si; }
-    void responder(bool si) {
-        unsigned antes = respuesta_.load(std::memory_order_relaxed);
-        while (!respuesta_.compare_exchange_weak(antes, siguiente(antes, si),
-                                                 std::memory_order_acq_rel)) {
-        }
-    }
+    /// Stores the answer.  Every answer of one dictionary is given under its
+    /// lock (the first ones by vigilar, the others by the watcher), so a
+    /// plain store keeps them in the order of the changes.
+    void responder(bool si) { respuesta_.store(si, std::memory_order_release); }
     // cppcheck-suppress constParameter ; the interpreter's watcher signature
     static int alCambiar(PyDict_WatchEvent evento, PyObject* d, PyObject* clave, PyObject* valor) {
         for (int k = 0; k < cuantas_; ++k) {
@@ -165,7 +162,7 @@ class Vigilada {
         return 0;
     }
 
-    std::atomic<unsigned> respuesta_{0};
+    std::atomic<bool> respuesta_{false};
     static inline Vigilada* vigiladas_ = nullptr;
     static inline int cuantas_ = 0;
 };

@@ -57,7 +57,12 @@ const struct {
 
 /// The interned names made so far, so that a text that several contracts
 /// share (ahorroEconomicoAnual, vidaUtil, ...) is made and hashed once and
-/// its slots share the object, with a reference each.
+/// its slots share the object, with a reference each.  The interpreter's own
+/// interning would give the same object back, but only after making a new
+/// string and looking it up in its table; and in the test build each making
+/// is a creation that the allocation-failure sweep fails in turn, so one per
+/// distinct text keeps the initialisation's failure points to the names
+/// themselves.
 class Internados {
   public:
     /// Fills `slot` with the interned, hashed string of `texto`; false with

@@ -1,31 +1,42 @@
 #!/usr/bin/env bash
 # Static analysis of the module's C++ sources and headers, as setup.py lists
 # them: clang-tidy with the checks of .clang-tidy and cppcheck, each against
-# Python 2.7, 3.11 and 3.13, on the released build and on the test
-# build (RM_PRUEBAS); and the layout of .clang-format.  Prints every finding
-# and exits non-zero when there is any.
+# the headers of every environment with the role analysis (Python 2.7, 3.11,
+# 3.13 and the free-threaded 3.13, whose Py_GIL_DISABLED code no other
+# interpreter compiles), on the released build and on the test build
+# (RM_PRUEBAS); and the layout of .clang-format.  Prints every finding and
+# exits non-zero when there is any.
 #
 #   bash scripts/analisis.sh
 #
-# clang-tidy compiles each source with the build's own flags and the release
-# interpreter's headers (scripts/construccion.py banderas, run by .venv27's,
-# .venv311's and .venv313's interpreter).  About 40 s on 15 cores, 3 minutes on two
-# (clang-tidy's runs go in parallel, one per core).  clang-tidy and cppcheck
-# are installed by scripts/setup.sh.
+# clang-tidy compiles each source with the build's own flags and each
+# interpreter's headers (scripts/construccion.py banderas, run by the
+# environment's interpreter); clang-tidy's runs go in parallel, one per
+# core.  clang-tidy and cppcheck are installed by scripts/setup.sh.
 . "$(dirname "${BASH_SOURCE[0]}")/comun.sh"
+# The interpreters whose headers the sources are checked against: those of
+# the environments with the role analysis in scripts/entornos.txt, set up
+# for it first unless scripts/test.sh, which sets everything up once, runs
+# this; each labelled with its version, "t" after a free-threaded one's.
+mapfile -t INTERPRETES < <(con_rol analysis)
+[ "${#INTERPRETES[@]}" -gt 0 ] || { log "no environment has the role analysis in scripts/entornos.txt"; exit 2; }
+if [ -z "${RM_PREPARADO:-}" ]; then
+    pares=()
+    for env in "${INTERPRETES[@]}"; do pares+=("$env:analysis"); done
+    bash scripts/setup.sh "${pares[@]}"
+fi
 for herramienta in clang-tidy cppcheck clang-format; do
     command -v "$herramienta" >/dev/null || { log "$herramienta is missing: run scripts/setup.sh"; exit 1; }
 done
-# The interpreters whose headers the sources are checked against: the
-# environment that runs setup.py for each, and its version.
-INTERPRETES=(.venv27 .venv311 .venv313)
-declare -A VERSION=([.venv27]=2.7 [.venv311]=3.11 [.venv313]=3.13)
+declare -A VERSION=()
 for env in "${INTERPRETES[@]}"; do
     [ -x "$(python_de "$env")" ] || { log "$env is missing: run scripts/setup.sh"; exit 1; }
+    VERSION[$env]="$("$(python_de "$env")" -c 'import sys, sysconfig
+print("%d.%d%s" % (sys.version_info[0], sys.version_info[1], "t" if sysconfig.get_config_var("Py_GIL_DISABLED") else ""))')"
 done
 
-mapfile -t FUENTES < <("$(python_de .venv27)" scripts/construccion.py fuentes)
-mapfile -t CABECERAS < <("$(python_de .venv27)" scripts/construccion.py cabeceras)
+mapfile -t FUENTES < <("$(python_de "${INTERPRETES[0]}")" scripts/construccion.py fuentes)
+mapfile -t CABECERAS < <("$(python_de "${INTERPRETES[0]}")" scripts/construccion.py cabeceras)
 
 salida="$(mktemp -d)"
 trap 'rm -rf "$salida"' EXIT
@@ -67,9 +78,11 @@ echo "clang-tidy (Python ${versiones[*]}): $([ "$estado" -eq 0 ] && echo "no fin
 #   objects and stop at the first failure, which reads plainer as a loop.
 for env in "${INTERPRETES[@]}"; do
     version="${VERSION[$env]}"
+    numero="${version%t}" libre=()
+    [ "$numero" = "$version" ] || libre=(-DPy_GIL_DISABLED=1)
     if ! cppcheck --enable=warning,style,performance,portability --error-exitcode=1 --inline-suppr \
             --std=c++17 --language=c++ --library=python -I. -q --template=gcc \
-            -DPY_MAJOR_VERSION="${version%%.*}" -DPY_MINOR_VERSION="${version#*.}" --force \
+            -DPY_MAJOR_VERSION="${numero%%.*}" -DPY_MINOR_VERSION="${numero#*.}" "${libre[@]}" --force \
             --suppress=missingIncludeSystem --suppress=useStlAlgorithm "${FUENTES[@]}"; then
         echo "cppcheck (Python $version): findings above"
         estado=1

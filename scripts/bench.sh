@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
 # The benchmark (bench/README.md says what it times and its targets), on
-# every release interpreter: Python 2.7, 3.11 (NumPy 1 and NumPy 2), 3.12
-# and 3.13:
+# every environment with the role bench in scripts/entornos.txt (the release
+# interpreters: Python 2.7, 3.11 with NumPy 1 and NumPy 2, 3.12 and 3.13):
 #
 #   bash scripts/bench.sh [ENV...] [--json FILE] [--check] [bench.py options...]
 #   bash scripts/bench.sh --hilos [ENV...] [--json FILE] [--check] [hilos.py options...]
 #
 # --hilos runs bench/hilos.py instead, the throughput of tir against the
-# number of threads, on .venv313t and .venv313 when no environment is named
-# (no native bound is built for it).
+# number of threads, on the environments with the role threads (.venv313t and
+# .venv313) when none is named (no native bound is built for it).
 #
-# ENV: the environments to run it on, .venv27, .venv311, .venv311-np2,
-# .venv312 and .venv313 when none is named.  For each: the set-up when needed (scripts/setup.sh --pruebas), the
+# ENV: the environments to run it on.  For each: its set-up for the role
+# (scripts/setup.sh ENV:bench, or ENV:threads), the
 # module built into it (scripts/build.sh), the native bound built for its
 # interpreter into build/bench/ENV/ (bench/cota/construir.py), and
 # bench/bench.py run by its interpreter.  The other arguments go to
@@ -27,18 +27,20 @@ if [ "${1:-}" = "--hilos" ]; then
     programa=hilos.py
     shift
 fi
+rol=bench
+[ "$programa" = bench.py ] || rol=threads
 entornos=()
-while [ "$#" -gt 0 ] && [[ "$1" == .venv* ]]; do
+while [ "$#" -gt 0 ] && [[ "$1" != -* ]]; do
+    conocido "${1%/}"
     entornos+=("${1%/}")
     shift
 done
-if [ "${#entornos[@]}" -eq 0 ]; then
-    entornos=(.venv27 .venv311 .venv311-np2 .venv312 .venv313)
-    [ "$programa" = bench.py ] || entornos=(.venv313t .venv313)
-fi
+[ "${#entornos[@]}" -gt 0 ] || mapfile -t entornos < <(con_rol "$rol")
 opciones=("$@")
 
-bash scripts/setup.sh --pruebas
+pares=()
+for env in "${entornos[@]}"; do pares+=("$env:$rol"); done
+bash scripts/setup.sh "${pares[@]}"
 bash scripts/build.sh "${entornos[@]}"
 
 # con_entorno FILE ENV: FILE, with ENV's name before its extension when

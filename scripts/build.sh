@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the module and installs it into the environments named, or into
-# every environment of the checkout that exists (ENTORNOS of comun.sh:
-# .venv27 ... .venv313t) when none is:
+# every environment of scripts/entornos.txt that exists and has packages of
+# its own (not one that borrows another's, whose module is the lender's)
+# when none is:
 #
 #   bash scripts/build.sh [ENV...]
 #
@@ -22,7 +23,10 @@
 . "$(dirname "${BASH_SOURCE[0]}")/comun.sh"
 
 if [ "$#" -eq 0 ]; then
-    mapfile -t presentes < <(entornos_presentes)
+    presentes=()
+    for env in $(entornos_presentes); do
+        [ -n "${RUTA[${REQUISITOS[$env]}]+x}" ] || presentes+=("$env")
+    done
     [ "${#presentes[@]}" -gt 0 ] || { log "no environment: run scripts/setup.sh"; exit 1; }
     set -- "${presentes[@]}"
 fi
@@ -58,6 +62,7 @@ al_dia() {
 
 for env in "$@"; do
     env="${env%/}"
+    conocido "$env"
     py="$(python_de "$env")"
     [ -x "$py" ] || { log "$env is missing: run scripts/setup.sh"; exit 1; }
     al_dia "$env" && continue

@@ -6,10 +6,10 @@
 #                                           the last run, and no run)
 #
 # Builds the module with gcov's instrumentation and no optimisation (the
-# variant "cobertura" of tests/variantes.py), runs the whole suite against it
-# on the release interpreter, with RM_COBERTURA=1 so that every variant a
-# test builds (the test build whose object creations can be made to fail
-# included) is instrumented as well, and reports, per source and header that
+# variant "cobertura" of setup.py's VARIANTES), runs the whole suite against
+# it on the environment with the role coverage, with RM_COBERTURA=1 so that
+# every variant a test builds (the test build whose object creations can be
+# made to fail included) is instrumented as well, and reports, per source and header that
 # setup.py lists, the lines run out of the lines that hold code, and then
 # every line that no build ran (scripts/informe_cobertura.py).  A line counts
 # as run when any build ran it.  The report is also written to
@@ -17,9 +17,13 @@
 # Exits with the suite's status.  About as long as one run of the suite
 # (some 100 s on this machine).
 . "$(dirname "${BASH_SOURCE[0]}")/comun.sh"
-bash scripts/setup.sh
-
-PY="$(python_de .venv27)"
+# The environment with the role coverage in scripts/entornos.txt (.venv27),
+# set up for it.
+ENTORNO="$(con_rol coverage | head -n 1)"
+[ -n "$ENTORNO" ] || { log "no environment has the role coverage in scripts/entornos.txt"; exit 2; }
+[ -n "${RM_PREPARADO:-}" ] || bash scripts/setup.sh "$ENTORNO:coverage"
+bash scripts/build.sh "$ENTORNO"
+PY="$(python_de "$ENTORNO")"
 export RM_COBERTURA=1
 
 # The suite against the instrumented build, from zero counts; its status.

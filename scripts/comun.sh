@@ -10,8 +10,15 @@
 # - PIP_FLAGS: pip's options for every command (pip's own notices, the end
 #   of Python 2.7 or a newer pip, say nothing about this checkout), and
 #   PIP_INSTALL, pip's install command with them;
-# - ENTORNOS: every environment of the checkout, and entornos_presentes, the
-#   ones that exist;
+# - the table of environments, scripts/entornos.txt, as scripts/entornos.py
+#   declares it: ENTORNOS, every environment in the table's order; RUTA,
+#   INTERPRETE, CONFIGURE, REQUISITOS, PARA_PRUEBAS and ROLES by name;
+#   CON_ROL by role.  The machine's python3 reads it; a table that cannot be
+#   read stops the script with entornos.py's one line;
+# - con_rol ROLE: the environments that have ROLE, one per line;
+# - conocido ENV: stops the script in one line unless ENV is in the table;
+# - entornos_presentes: the environments that exist, one per line;
+# - depuracion ENV: whether its interpreter is a debug build;
 # - python_de ENV: the interpreter of an environment.
 set -euo pipefail
 
@@ -28,18 +35,37 @@ SUDO=""
 PIP_FLAGS=(-q --disable-pip-version-check --no-python-version-warning)
 PIP_INSTALL=(-m pip install "${PIP_FLAGS[@]}" --no-warn-script-location)
 
-# The release and debug environments of Python 2.7, those of Python 3.11
-# (NumPy 1.26, NumPy 2, debug), then those of Python 3.12 and 3.13 (NumPy 2;
-# release, and debug on 3.13), and the free-threaded 3.13.
-ENTORNOS=(.venv27 .venv27-dbg .venv311 .venv311-np2 .venv311-dbg .venv312 .venv313 .venv313-dbg .venv313t)
+command -v python3 >/dev/null || { log "no python3 on this machine: install Debian's python3"; exit 1; }
+declaraciones="$(python3 scripts/entornos.py shell)" || exit 2
+eval "$declaraciones"
+unset declaraciones
+
+con_rol() {
+    local env
+    for env in ${CON_ROL[$1]}; do printf '%s\n' "$env"; done
+}
+
+conocido() {
+    [ -n "${RUTA[$1]+x}" ] && return 0
+    log "unknown environment '$1' (scripts/entornos.txt declares: ${ENTORNOS[*]})"
+    exit 2
+}
 
 python_de() { printf '%s/bin/python\n' "$1"; }
 
-# The environments of ENTORNOS that exist, one per line.
 entornos_presentes() {
     local env
     for env in "${ENTORNOS[@]}"; do
         [ -x "$(python_de "$env")" ] && printf '%s\n' "$env"
     done
     return 0
+}
+
+# depuracion ENV: whether ENV's interpreter is a debug build (Debian's
+# python2.7-dbg and python3.Xd, or compiled --with-pydebug).
+depuracion() {
+    case "${INTERPRETE[$1]} ${CONFIGURE[$1]}" in
+        *-dbg\ * | python3.*d\ * | *--with-pydebug*) return 0 ;;
+        *) return 1 ;;
+    esac
 }

@@ -1,6 +1,6 @@
 """What the build reads and makes, for the shell scripts, from the one place
-that says it: setup.py (the sources, headers and compiler flags) and
-tests/variantes.py (the builds of the module's variants).  Run with the
+that says it: setup.py (the sources, headers, compiler flags and the table
+of the module's variants), whose variants tests/variantes.py builds.  Run with the
 interpreter of the environment concerned:
 
     python scripts/construccion.py dependencias   every file the build reads
@@ -10,8 +10,8 @@ interpreter of the environment concerned:
     python scripts/construccion.py banderas       the compiler flags of the
                                                   build for this interpreter
     python scripts/construccion.py variante NAME  builds a variant of
-                                                  tests/variantes.py, prints
-                                                  its folder
+                                                  setup.py's VARIANTES,
+                                                  prints its folder
     python scripts/construccion.py extension      builds the test-only
                                                   extension, prints its folder
     python scripts/construccion.py importa DIR    checks that the module

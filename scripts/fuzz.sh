@@ -8,13 +8,15 @@
 #                                      and the inputs of earlier runs that
 #                                      add coverage to it, and no run
 #
-# It sets up what it needs (scripts/setup.sh: clang 14 with its runtime,
-# atheris in .venv311), builds the module with clang 14 and
-# -fsanitize=fuzzer-no-link,address,undefined (the variant "fuzz" of
-# tests/variantes.py), links libFuzzer and AddressSanitizer's runtime (which
-# holds UndefinedBehaviorSanitizer's) from clang 14's own libraries into
-# build/fuzz/asan_with_fuzzer.so, and runs scripts/fuzz.py on .venv311 with
-# that library preloaded, over the corpus kept in tests/fuzz/corpus/ and
+# It runs on the environment with the role fuzzing in scripts/entornos.txt
+# (.venv311; RM_FUZZ_ENTORNO names another), and sets it up for that role
+# (scripts/setup.sh: clang 14 with its runtime, atheris) unless
+# scripts/test.sh, which sets everything up once, runs it.  It builds the
+# module with clang 14 and -fsanitize=fuzzer-no-link,address,undefined (the
+# variant "fuzz" of setup.py's VARIANTES), links libFuzzer and
+# AddressSanitizer's runtime (which holds UndefinedBehaviorSanitizer's) from
+# clang 14's own libraries into build/fuzz/asan_with_fuzzer.so, and runs
+# scripts/fuzz.py on that environment with that library preloaded, over the corpus kept in tests/fuzz/corpus/ and
 # what earlier runs added in build/fuzz/corpus/.  Python allocates through
 # malloc (PYTHONMALLOC=malloc), so that AddressSanitizer sees every object;
 # leak detection is off, since the interpreter keeps its own allocations.
@@ -50,8 +52,12 @@ case "${1:-}" in
         ;;
 esac
 
-bash scripts/setup.sh --todo
-PY="$(python_de .venv311)"
+# The environment: the first with the role fuzzing, or RM_FUZZ_ENTORNO.
+ENTORNO="${RM_FUZZ_ENTORNO:-$(con_rol fuzzing | head -n 1)}"
+[ -n "$ENTORNO" ] || { log "no environment has the role fuzzing in scripts/entornos.txt"; exit 2; }
+conocido "$ENTORNO"
+[ -n "${RM_PREPARADO:-}" ] || bash scripts/setup.sh "$ENTORNO:fuzzing"
+PY="$(python_de "$ENTORNO")"
 TRABAJO="${RM_FUZZ_CARPETA:-$ROOT/build/fuzz}"
 [[ "$TRABAJO" == /* ]] || TRABAJO="$LLAMADOR/$TRABAJO"
 CORPUS="$ROOT/tests/fuzz/corpus"

@@ -5,8 +5,9 @@
 #
 # asan      The whole test suite against the module built with
 #           AddressSanitizer and UndefinedBehaviorSanitizer (the variant
-#           "sanitizada" of tests/variantes.py), on each environment named
-#           (.venv27 .venv311 .venv313 when none is).  The
+#           "sanitizada" of setup.py's VARIANTES), on each environment
+#           named (those with the role sanitizers in scripts/entornos.txt
+#           when none is).  The
 #           interpreters are not built with the sanitizers, so their runtime
 #           is preloaded; leak detection is off, since the interpreter keeps
 #           its own allocations until it exits; Python 3 allocates through
@@ -21,7 +22,7 @@
 #           failing test, or a test file that cannot be collected (the
 #           others still run).  The pytest arguments narrow the suite.
 # memcheck  A short run under valgrind memcheck on each release interpreter
-#           named (.venv27 .venv311 .venv313 when none is; Python 3 with
+#           named (those with the role memcheck when none is; Python 3 with
 #           PYTHONMALLOC=malloc), of the released build and of the one with
 #           the test hooks: scripts/ejercicio_memcheck.py (all three
 #           functions, their failure paths and, with the hooks, every
@@ -30,9 +31,9 @@
 # tsan      The stress test and the thread tests (tests/test_estres.py,
 #           whose calls run for RM_ESTRES_SEGUNDOS, 10 s here, and
 #           tests/test_hilos.py) against the module built with
-#           ThreadSanitizer (the variant "hilos" of tests/variantes.py), on
-#           the free-threaded interpreter built with ThreadSanitizer
-#           (.venv313t-tsan when no environment is named): an interpreter
+#           ThreadSanitizer (the variant "hilos" of setup.py's VARIANTES), on
+#           the free-threaded interpreter built with ThreadSanitizer (those
+#           with the role tsan when no environment is named): an interpreter
 #           without it would hide its own locks and atomics from the
 #           sanitizer, which then takes every object handed between threads
 #           for a race.  Every process writes its reports under
@@ -41,13 +42,15 @@
 #           the interpreter's own, of which scripts/tsan-python313t.supp
 #           silences the known ones.  A failing test fails the run too.
 # todo      asan and memcheck, on their own environments (the default).
+# Each environment is set up for its role first (scripts/setup.sh), unless
+# scripts/test.sh, which sets everything up once, runs this (RM_PREPARADO=1).
 . "$(dirname "${BASH_SOURCE[0]}")/comun.sh"
-bash scripts/setup.sh
 
 QUE="${1:-todo}"
 [ "$#" -eq 0 ] || shift
 entornos=()
-while [ "$#" -gt 0 ] && [ -x "$(python_de "${1%/}")" ]; do
+while [ "$#" -gt 0 ] && [[ "$1" != -* ]]; do
+    conocido "${1%/}"
     entornos+=("${1%/}")
     shift
 done
@@ -170,21 +173,29 @@ ejecutar_memcheck() {
 }
 
 PYTEST=("$@")
-ASAN=(.venv27 .venv311 .venv313)
-MEMCHECK=(.venv27 .venv311 .venv313)
-TSAN=(.venv313t-tsan)
+mapfile -t ASAN < <(con_rol sanitizers)
+mapfile -t MEMCHECK < <(con_rol memcheck)
+mapfile -t TSAN < <(con_rol tsan)
 if [ "${#entornos[@]}" -gt 0 ]; then
     ASAN=("${entornos[@]}")
     MEMCHECK=("${entornos[@]}")
     TSAN=("${entornos[@]}")
 fi
+# preparar_para ROLE ENV...: the set-up of the environments for ROLE.
+preparar_para() {
+    local rol="$1" env pares=()
+    shift
+    [ -z "${RM_PREPARADO:-}" ] || return 0
+    for env in "$@"; do pares+=("$env:$rol"); done
+    bash scripts/setup.sh "${pares[@]}"
+}
 case "$QUE" in
-    asan) ejecutar_asan "${ASAN[@]}" ;;
-    memcheck) ejecutar_memcheck "${MEMCHECK[@]}" ;;
-    tsan) ejecutar_tsan "${TSAN[@]}" ;;
+    asan) preparar_para sanitizers "${ASAN[@]}" && ejecutar_asan "${ASAN[@]}" ;;
+    memcheck) preparar_para memcheck "${MEMCHECK[@]}" && ejecutar_memcheck "${MEMCHECK[@]}" ;;
+    tsan) preparar_para tsan "${TSAN[@]}" && ejecutar_tsan "${TSAN[@]}" ;;
     todo)
-        ejecutar_asan "${ASAN[@]}"
-        ejecutar_memcheck "${MEMCHECK[@]}"
+        preparar_para sanitizers "${ASAN[@]}" && ejecutar_asan "${ASAN[@]}"
+        preparar_para memcheck "${MEMCHECK[@]}" && ejecutar_memcheck "${MEMCHECK[@]}"
         ;;
     *)
         log "usage: $0 [asan|memcheck|tsan|todo] [ENV...] [--] [pytest arguments...]"

@@ -1,43 +1,27 @@
 #!/usr/bin/env bash
-# Prepares this checkout: the Python 2.7, 3.11, 3.12 and 3.13 interpreters
-# with their headers, a compiler, and the virtual environments with the
-# pinned requirements.  Safe to run any number of times: each step checks
-# first and does nothing when its part is in place.
+# Prepares this checkout: the interpreters, their headers and the tools that
+# the environments of scripts/entornos.txt need, and those environments with
+# their pinned requirements.  Safe to run any number of times: each step
+# checks first and does nothing when its part is in place.
 #
-#   bash scripts/setup.sh [--minimo | --minimo-27 | --pruebas | --todo]
+#   bash scripts/setup.sh [--todo | --pruebas | --principal ENV | ENV:ROLE...]
 #
-# --minimo    what the main job (scripts/appraise.sh) uses: the machine's own
-#             Python 3, Debian 12's python3 (3.11), with its headers and venv
-#             module (Debian's python3-dev and python3-venv, where missing),
-#             g++, and .venv311 with NumPy and matplotlib.
-# --minimo-27 what the main job on Python 2.7 (appraise.sh --python 2.7)
-#             uses: the release interpreter 2.7 with its headers, g++, and
-#             .venv27 with NumPy and matplotlib.
-# --pruebas  both, and what the test suites use (scripts/test.sh --rapido):
-#            pytest in .venv27; the debug interpreter 2.7 and .venv27-dbg (NumPy
-#            compiled from source); Debian's python3.11, python3.11-dev,
-#            python3.11-dbg and python3.11-venv, and the three 3.11
-#            environments .venv311 (NumPy 1.26), .venv311-np2 (NumPy 2) and
-#            .venv311-dbg (debug interpreter, NumPy 1.26 compiled from source,
-#            with Debian's ninja and pkg-config); .venv312 and .venv313 on
-#            pyenv's release builds of CPython 3.12 and 3.13 (NumPy 2); and
-#            .venv313-dbg on a debug CPython 3.13 compiled from Debian 13's
-#            python3.13 source package into the cache outside the checkout
-#            (NumPy 2 compiled from source); and .venv313t on a free-threaded
-#            CPython 3.13 (configured --disable-gil) compiled from the same
-#            source package into the cache (NumPy 2's cp313t wheel).
-# --todo     also the tools of the checks: clang-format, clang-tidy, cppcheck,
-#            valgrind and gcov; .venv313t-tsan on the free-threaded
-#            CPython 3.13 compiled with ThreadSanitizer (and no test
-#            modules), with .venv313t's
-#            packages (scripts/sanitizers.sh tsan); and the fuzzer's tools:
-#            clang 14 with its runtime (clang-14, libclang-rt-14-dev) and
-#            atheris in .venv311 (scripts/fuzz.sh) (scripts/test.sh; the
-#            default).
+# --todo          every environment of the table, for each of its roles (the
+#                 default; scripts/test.sh's full run)
+# --pruebas       every environment with the role suite, for it
+#                 (scripts/test.sh --rapido)
+# --principal ENV ENV for the main job: its interpreter, g++ and its
+#                 requirements, none of the checks' (scripts/appraise.sh)
+# ENV:ROLE...     each ENV for ROLE (scripts/test.sh sets up the stages it
+#                 runs this way)
 #
-# Each environment has its own function below, and each level lists the
-# functions it runs (see "Levels"), so another environment is one more
-# function and one more name in the levels that need it.
+# An environment is set up with its requirements, and with its for-checks
+# requirements too when any of the roles asked of it is a check (any but
+# main and bench).  Each route of the table (debian11, debian12, pyenv,
+# debian13) has its function below, which makes the environment's
+# interpreter available; each role's tools (the static analysis', valgrind,
+# gcov, clang 14) are installed when a role asks for them.  One set-up runs
+# at a time in a checkout: a second one waits for the first.
 . "$(dirname "${BASH_SOURCE[0]}")/comun.sh"
 
 # ---------------------------------------------------------------------------
@@ -102,69 +86,6 @@ python27_packages() {
     apt_install -t bullseye "$@"
 }
 
-# The release interpreter with its headers.
-system_python27() {
-    if [ -x /usr/bin/python2.7 ] && [ -f /usr/include/python2.7/Python.h ]; then
-        return
-    fi
-    python27_packages python2.7 python2.7-dev
-    [ -f /usr/include/python2.7/Python.h ] || { log "Python 2.7 is still missing after the install"; exit 1; }
-}
-
-# The debug interpreter (with sys.gettotalrefcount) and its headers.
-system_python27_dbg() {
-    if [ -x /usr/bin/python2.7-dbg ] && [ -f /usr/include/python2.7_d/Python.h ]; then
-        return
-    fi
-    python27_packages python2.7-dbg
-    [ -f /usr/include/python2.7_d/Python.h ] || { log "the debug Python 2.7 is still missing after the install"; exit 1; }
-}
-
-# The machine's own Python 3, Debian 12's python3, for the main job: the
-# release interpreter 3.11 with its headers and its venv module, from
-# Debian's python3-dev and python3-venv (which bring python3.11-dev and
-# python3.11-venv).  Not whatever python3 comes first on the PATH (a pyenv
-# build, say): the main job's environment is the tests' .venv311, on Debian's
-# interpreter.
-PY3_PACKAGES=(python3-dev python3-venv)
-
-have_python3() {
-    [ -x "$PY311" ] && [ -f /usr/include/python3.11/Python.h ] &&
-        "$PY311" -c 'import ensurepip, venv' >/dev/null 2>&1
-}
-
-system_python3() {
-    have_python3 && return
-    system_packages "${PY3_PACKAGES[@]}"
-    have_python3 || { log "Debian's Python 3.11 with its headers and venv module is still missing after the install"; exit 1; }
-}
-
-# Debian 12's Python 3.11: the release and the debug interpreter with their
-# headers and the venv module, and ninja and pkg-config for the source build
-# of NumPy in .venv311-dbg.
-PY311=/usr/bin/python3.11
-# Debian names its debug interpreter python3.11d (python3.11-dbg is a link).
-PY311_DBG=/usr/bin/python3.11d
-PY311_PACKAGES=(python3.11 python3.11-dev python3.11-dbg python3.11-venv ninja-build pkg-config)
-
-have_python311() {
-    local pkg
-    for pkg in "${PY311_PACKAGES[@]}"; do
-        [ "$(dpkg-query -W -f='${db:Status-Abbrev}' "$pkg" 2>/dev/null)" = "ii " ] || return 1
-    done
-    [ -x "$PY311" ] && [ -x "$PY311_DBG" ] &&
-        [ -f /usr/include/python3.11/Python.h ] && [ -f /usr/include/python3.11d/Python.h ]
-}
-
-system_python311() {
-    if ! have_python311; then
-        log "installing ${PY311_PACKAGES[*]}"
-        apt_update
-        apt_install "${PY311_PACKAGES[@]}"
-        have_python311 || { log "Python 3.11 is still missing after the install"; exit 1; }
-    fi
-}
-
 # system_packages PACKAGE...: installs those of the Debian packages that are
 # not installed.
 system_packages() {
@@ -179,41 +100,15 @@ system_packages() {
     fi
 }
 
+
 # ---------------------------------------------------------------------------
-# CPython 3.12 and 3.13
-#
-# Debian 12 has neither, and the newer suites' binaries need a newer C
-# library than Debian 12's.  The release interpreters are pyenv's builds,
-# which this kind of machine has in its image; the debug 3.13 is compiled
-# here from the sources of Debian 13's python3.13 package, into the cache.
+# Debian 13's source packages
 
 # The cache outside the checkout, shared by every checkout of this user:
 # apt's own configuration and lists for Debian 13's sources, the source
 # packages, and the interpreters compiled from them (RM_CACHE moves it, for
 # example to an empty folder to measure a set-up from nothing).
 CACHE="${RM_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/rentabilidadMedidas}"
-
-# pyenv_python VAR MINOR: sets VAR to the interpreter of the newest release
-# build of CPython MINOR (3.12, 3.13) among pyenv's versions, with its
-# headers and shared library; fails in one line when there is none.
-pyenv_python() {
-    local var="$1" minor="$2" raiz dir
-    raiz="$(pyenv root 2>/dev/null || echo "${PYENV_ROOT:-$HOME/.pyenv}")"
-    # Release builds only: 3.13.0, not 3.13.0t (free-threaded) nor
-    # 3.13.0-debug.
-    dir="$(find "$raiz/versions" -mindepth 1 -maxdepth 1 -name "$minor.*" 2>/dev/null |
-        grep -E "/$minor\.[0-9]+\$" | sort -V | tail -n 1 || true)"
-    if [ -z "$dir" ] || [ ! -x "$dir/bin/python$minor" ] || [ ! -f "$dir/include/python$minor/Python.h" ] ||
-        [ ! -e "$dir/lib/libpython$minor.so" ]; then
-        log "no release build of CPython $minor with headers and shared library under $raiz/versions/$minor.*: install one with pyenv"
-        exit 1
-    fi
-    printf -v "$var" '%s' "$dir/bin/python$minor"
-}
-
-# What compiling CPython needs beyond gcc: make, and the libraries of the
-# modules that pip and NumPy's build use (ssl, zlib, lzma, bz2, ctypes).
-CPYTHON_BUILD_PACKAGES=(make libssl-dev zlib1g-dev liblzma-dev libbz2-dev libffi-dev xz-utils)
 
 # apt's own configuration for Debian 13's source packages: only a deb-src
 # entry of Debian 13 ("trixie", main) on the machine's own mirror, its lists
@@ -278,29 +173,95 @@ fuente_debian13() {
     FUENTE="$dir/fuente"
 }
 
-# compilar_python313 DEST CONFIGURE_FLAG...: sets PYTHON_COMPILADO to the
-# interpreter of a CPython 3.13 compiled from Debian 13's python3.13 source
-# package with the configure flags given (--with-pydebug, --disable-gil...)
-# and installed into DEST, a folder outside the checkout.  A DEST that
-# already holds a build of the same Debian version with the same flags is
-# reused; otherwise it is built afresh (about a minute and a half on 12
-# cores).  One build at a time per cache: the fetch and the build hold a
-# lock there, so that checkouts set up side by side wait for each other.
-compilar_python313() {
-    local dest="$1" sello quiere python cerrojo
+# ---------------------------------------------------------------------------
+# Routes: each makes the interpreter of an environment available, by the
+# table's route and interpreter, and sets INTERPRETE_DE to its path.
+
+# debian11: Python 2.7 from Debian 11's packages (python27_packages above):
+# python2.7 (with python2.7-dev, its headers) or python2.7-dbg, the debug
+# interpreter with sys.gettotalrefcount and its headers.
+ruta_debian11() {
+    local interp="$1" cabecera paquetes
+    case "$interp" in
+        python2.7) cabecera=/usr/include/python2.7/Python.h paquetes=(python2.7 python2.7-dev) ;;
+        python2.7-dbg) cabecera=/usr/include/python2.7_d/Python.h paquetes=(python2.7-dbg) ;;
+        *) log "the route debian11 has no interpreter $interp (python2.7, python2.7-dbg)"; exit 1 ;;
+    esac
+    if [ ! -x "/usr/bin/$interp" ] || [ ! -f "$cabecera" ]; then
+        python27_packages "${paquetes[@]}"
+        [ -f "$cabecera" ] || { log "$interp is still missing after the install"; exit 1; }
+    fi
+    INTERPRETE_DE="/usr/bin/$interp"
+}
+
+# debian12: Debian 12's own Python 3, python3.X (with python3.X-dev and
+# python3.X-venv) or python3.Xd, the debug interpreter of python3.X-dbg
+# (Debian's name for it; python3.X-dbg is a link).  For the main job this is
+# the machine's own Python 3, not whatever python3 comes first on the PATH.
+ruta_debian12() {
+    local interp="$1" version cabecera paquetes
+    case "$interp" in
+        python3.*d) version="${interp%d}" cabecera="/usr/include/${interp}/Python.h" ;;
+        python3.*) version="$interp" cabecera="/usr/include/${interp}/Python.h" ;;
+        *) log "the route debian12 has no interpreter $interp (python3.X, python3.Xd)"; exit 1 ;;
+    esac
+    paquetes=("$version" "$version-dev" "$version-venv")
+    [ "$interp" = "$version" ] || paquetes+=("$version-dbg")
+    system_packages "${paquetes[@]}"
+    { [ -x "/usr/bin/$interp" ] && [ -f "$cabecera" ] && "/usr/bin/$interp" -c 'import ensurepip, venv' 2>/dev/null; } ||
+        { log "Debian's $interp with its headers and venv module is still missing after the install"; exit 1; }
+    INTERPRETE_DE="/usr/bin/$interp"
+}
+
+# pyenv: the newest release build of CPython X.Y among pyenv's versions, with
+# its headers and shared library, which this kind of machine has in its
+# image and nothing else here can give: Debian 12 has no such Python, the
+# newer suites' binaries need a newer C library, and no source of it is
+# served.
+ruta_pyenv() {
+    local minor="$1" raiz dir
+    raiz="$(pyenv root 2>/dev/null || echo "${PYENV_ROOT:-$HOME/.pyenv}")"
+    # Release builds only: 3.12.1, not 3.12.1t (free-threaded) nor
+    # 3.12.1-debug.
+    dir="$(find "$raiz/versions" -mindepth 1 -maxdepth 1 -name "$minor.*" 2>/dev/null |
+        grep -E "/$minor\.[0-9]+\$" | sort -V | tail -n 1 || true)"
+    if [ -z "$dir" ] || [ ! -x "$dir/bin/python$minor" ] || [ ! -f "$dir/include/python$minor/Python.h" ] ||
+        [ ! -e "$dir/lib/libpython$minor.so" ]; then
+        log "no pyenv build of CPython $minor (with headers and shared library) under $raiz/versions: this machine's image must bring it, nothing else here can"
+        exit 1
+    fi
+    INTERPRETE_DE="$dir/bin/python$minor"
+}
+
+# What compiling CPython needs beyond gcc: make, and the libraries of the
+# modules that pip and NumPy's build use (ssl, zlib, lzma, bz2, ctypes).
+CPYTHON_BUILD_PACKAGES=(make libssl-dev zlib1g-dev liblzma-dev libbz2-dev libffi-dev xz-utils)
+
+# debian13 PACKAGE [CONFIGURE_FLAG...]: a CPython compiled from Debian 13's
+# source package PACKAGE (python3.13) with the configure flags given
+# (--with-pydebug, --disable-gil...), into its own folder of the cache,
+# named after the package and the flags.  A folder that already holds a
+# build of the same Debian version with the same flags is reused; otherwise
+# it is built afresh (about a minute and a half on 12 cores).  One build at
+# a time per cache: the fetch and the build hold a lock there, so that
+# checkouts set up side by side wait for each other.
+ruta_debian13() {
+    local paquete="$1" dest sello quiere python cerrojo bandera
     shift
+    dest="$CACHE/cpython/$paquete"
+    for bandera in "$@"; do dest="$dest-${bandera#--}"; done
     mkdir -p "$CACHE"
     exec {cerrojo}>"$CACHE/.cerrojo"
     if ! flock -n "$cerrojo"; then
         log "waiting for another set-up that is fetching or compiling an interpreter in $CACHE"
         flock "$cerrojo"
     fi
-    fuente_debian13 python3.13
-    quiere="python3.13 $FUENTE_VERSION $*"
+    fuente_debian13 "$paquete"
+    quiere="$paquete $FUENTE_VERSION $*"
     sello="$dest/.compilado"
     if [ ! -f "$sello" ] || [ "$(cat "$sello")" != "$quiere" ]; then
         system_packages "${CPYTHON_BUILD_PACKAGES[@]}"
-        log "compiling CPython from python3.13 $FUENTE_VERSION with $* into $dest"
+        log "compiling CPython from $paquete $FUENTE_VERSION${*:+ with $*} into $dest"
         local obra="$dest.obra"
         rm -rf "$dest" "$obra"
         mkdir -p "$obra"
@@ -315,10 +276,10 @@ compilar_python313() {
         echo "$quiere" >"$sello"
     fi
     exec {cerrojo}>&-
-    python="$(find "$dest/bin" -maxdepth 1 -name 'python3.13*' -type f ! -name '*-config' | sort | tail -n 1)"
-    "$python" -c 'import ssl, zlib, lzma, bz2, ctypes' 2>/dev/null ||
+    python="$(find "$dest/bin" -maxdepth 1 -name "$paquete*" -type f ! -name '*-config' | sort | tail -n 1)"
+    TSAN_OPTIONS=report_bugs=0 "$python" -c 'import ssl, zlib, lzma, bz2, ctypes' 2>/dev/null ||
         { log "the CPython compiled into $dest lacks a module that pip or NumPy needs (ssl, zlib, lzma, bz2, ctypes)"; exit 1; }
-    PYTHON_COMPILADO="$python"
+    INTERPRETE_DE="$python"
 }
 
 # system_commands COMMAND:PACKAGE...: installs the package of each command
@@ -335,28 +296,18 @@ system_commands() {
     fi
 }
 
-# The C++ compiler of the build (another one through CXX=...).
-system_compiler() {
-    [ -n "${CXX:-}" ] || system_commands g++:g++
-}
-
-# The tools of the checks of scripts/test.sh.
-system_check_tools() {
-    system_commands clang-format:clang-format clang-tidy:clang-tidy cppcheck:cppcheck valgrind:valgrind gcov:gcc
-}
-
-# The fuzzer's compiler (scripts/fuzz.sh): Debian 12's clang 14 and its
-# runtime libraries, libFuzzer and the sanitizers among them.
-FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
-system_fuzz_tools() {
-    local pkg missing=()
-    for pkg in "${FUZZ_PACKAGES[@]}"; do
-        [ "$(dpkg-query -W -f='${db:Status-Abbrev}' "$pkg" 2>/dev/null)" = "ii " ] || missing+=("$pkg")
-    done
-    [ "${#missing[@]}" -gt 0 ] || return 0
-    log "installing ${missing[*]} (clang 14 and its libFuzzer and sanitizer runtime, for the fuzzer)"
-    apt_update
-    apt_install "${missing[@]}"
+# The tools that a role needs beyond the compiler: the static analysis'
+# clang-tidy, clang-format and cppcheck, valgrind, gcov, and the fuzzer's
+# clang 14 with its runtime libraries (libFuzzer and the sanitizers among
+# them; Debian 12's clang-14 and libclang-rt-14-dev).  The sanitizers' and
+# ThreadSanitizer's runtimes come with g++.
+herramientas_de() {
+    case "$1" in
+        analysis) system_commands clang-format:clang-format clang-tidy:clang-tidy cppcheck:cppcheck ;;
+        memcheck) system_commands valgrind:valgrind ;;
+        coverage) system_commands gcov:gcc ;;
+        fuzzing) system_packages clang-14 libclang-rt-14-dev ;;
+    esac
 }
 
 # ---------------------------------------------------------------------------
@@ -435,126 +386,117 @@ make_env() {
     fi
 }
 
-# The release environment of the main job: NumPy and matplotlib.
-env_release() {
-    make_env .venv27 /usr/bin/python2.7 requirements/release.txt requirements/plot.txt
-}
 
-# pytest in the release environment.
-env_release_tests() {
-    make_env .venv27 /usr/bin/python2.7 requirements/pruebas.txt
-}
-
-# The debug environment: NumPy compiled for the debug interpreter, pytest.
-env_debug() {
-    make_env .venv27-dbg /usr/bin/python2.7-dbg requirements/debug.txt requirements/pruebas.txt
-}
-
-# The main job's environment on Python 3: NumPy 1.26 and matplotlib.
-env_311_main() {
-    make_env .venv311 "$PY311" requirements/release311.txt requirements/plot311.txt
-}
-
-# Python 3.11, release interpreter: NumPy 1.26 (and matplotlib for the
-# example's plots), and NumPy 2.
-env_311() {
-    make_env .venv311 "$PY311" requirements/release311.txt requirements/pruebas3.txt requirements/plot311.txt
-}
-
-env_311_np2() {
-    make_env .venv311-np2 "$PY311" requirements/numpy2.txt requirements/pruebas3.txt
-}
-
-# Python 3.11, debug interpreter: NumPy 1.26 compiled for it, with the build
-# tools pinned before it.  The reference-count checks rely on its
-# sys.gettotalrefcount.
-env_311_dbg() {
-    "$PY311_DBG" -c 'import sys; sys.exit(not hasattr(sys, "gettotalrefcount"))' ||
-        { log "$PY311_DBG has no sys.gettotalrefcount"; exit 1; }
-    make_env .venv311-dbg "$PY311_DBG" requirements/debug311-build.txt requirements/debug311.txt \
-        requirements/pruebas3.txt
-}
-
-# Python 3.12 and 3.13, release interpreters (pyenv's builds): NumPy 2.
-env_312() {
-    pyenv_python PY312 3.12
-    make_env .venv312 "$PY312" requirements/numpy2.txt requirements/pruebas3.txt
-}
-
-env_313() {
-    pyenv_python PY313 3.13
-    make_env .venv313 "$PY313" requirements/numpy2.txt requirements/pruebas3.txt
-}
-
-# Python 3.13, debug interpreter compiled into the cache: NumPy 2 compiled
-# for it, with the build tools pinned before it.
-env_313_dbg() {
-    compilar_python313 "$CACHE/cpython/3.13-dbg" --with-pydebug
-    "$PYTHON_COMPILADO" -c 'import sys; sys.exit(not hasattr(sys, "gettotalrefcount"))' ||
-        { log "$PYTHON_COMPILADO has no sys.gettotalrefcount"; exit 1; }
-    system_packages ninja-build pkg-config
-    make_env .venv313-dbg "$PYTHON_COMPILADO" requirements/debug313-build.txt requirements/debug313.txt \
-        requirements/pruebas3.txt
-}
-
-# Python 3.13 free-threaded (configured --disable-gil), compiled into the
-# cache: NumPy 2 from its cp313t wheel.
-env_313t() {
-    compilar_python313 "$CACHE/cpython/3.13t" --disable-gil
-    make_env .venv313t "$PYTHON_COMPILADO" requirements/numpy2.txt requirements/pruebas3.txt
-}
-
-# The same interpreter compiled with ThreadSanitizer, for
-# scripts/sanitizers.sh tsan, without CPython's own test package and test
-# extension modules, which nothing here runs: the installation compiles the
-# bytecode of every module it installs, with the new interpreter under the
-# sanitizer, so that with them the build took 9 minutes on two cores, and
-# takes 4.5 without.  Its environment has no packages of its own: a .pth
-# file puts .venv313t's on its path (NumPy 2, pytest, setuptools; the two
-# interpreters share their ABI), so that pip never runs under the sanitizer,
-# where it takes minutes and the interpreter's own reports would fail it.
-env_313t_tsan() {
-    env_313t
-    compilar_python313 "$CACHE/cpython/3.13t-tsan" --disable-gil --with-thread-sanitizer --disable-test-modules
-    local dir=.venv313t-tsan paquetes pth
-    if [ ! -x "$dir/bin/python" ] || ! grep -Eqx "(base-)?executable = $PYTHON_COMPILADO" "$dir/pyvenv.cfg" 2>/dev/null; then
-        [ -e "$dir" ] && log "$dir is not an environment on $PYTHON_COMPILADO: making it anew"
-        log "creating $dir on $PYTHON_COMPILADO, with the packages of .venv313t"
-        rm -rf "$dir"
-        TSAN_OPTIONS=report_bugs=0 "$PYTHON_COMPILADO" -m venv --without-pip "$dir"
+# interprete ENV: sets INTERPRETE_DE to ENV's interpreter, by its route, and
+# checks that a debug interpreter counts references (the reference-count
+# checks rely on its sys.gettotalrefcount).
+interprete() {
+    local env="$1"
+    # shellcheck disable=SC2086 # the configure flags, one word each
+    "ruta_${RUTA[$env]}" "${INTERPRETE[$env]}" ${CONFIGURE[$env]}
+    if depuracion "$env"; then
+        "$INTERPRETE_DE" -c 'import sys; sys.exit(not hasattr(sys, "gettotalrefcount"))' ||
+            { log "$INTERPRETE_DE, the debug interpreter of $env, has no sys.gettotalrefcount"; exit 1; }
     fi
-    paquetes="$(.venv313t/bin/python -c 'import sysconfig; print(sysconfig.get_paths()["purelib"])')"
-    pth="$(TSAN_OPTIONS=report_bugs=0 "$dir/bin/python" -c 'import sysconfig; print(sysconfig.get_paths()["purelib"])')/venv313t.pth"
+}
+
+# prestar ENV LENDER: ENV without packages of its own, a .pth file putting
+# LENDER's on its path (the interpreters share their ABI).  So pip never
+# runs on ENV: on the interpreter built with ThreadSanitizer it takes
+# minutes, and the interpreter's own reports would fail it.
+prestar() {
+    local dir="$1" lender="$2" paquetes pth
+    if [ ! -x "$dir/bin/python" ] || ! grep -Eqx "(base-)?executable = $INTERPRETE_DE" "$dir/pyvenv.cfg" 2>/dev/null; then
+        [ -e "$dir" ] && log "$dir is not an environment on $INTERPRETE_DE: making it anew"
+        log "creating $dir on $INTERPRETE_DE, with the packages of $lender"
+        rm -rf "$dir"
+        TSAN_OPTIONS=report_bugs=0 "$INTERPRETE_DE" -m venv --without-pip "$dir"
+    fi
+    paquetes="$("$(python_de "$lender")" -c 'import sysconfig; print(sysconfig.get_paths()["purelib"])')"
+    pth="$(TSAN_OPTIONS=report_bugs=0 "$dir/bin/python" -c 'import sysconfig; print(sysconfig.get_paths()["purelib"])')/${lender#.}.pth"
     if [ "$(cat "$pth" 2>/dev/null)" != "$paquetes" ]; then
-        log "putting the packages of .venv313t on the path of $dir"
+        log "putting the packages of $lender on the path of $dir"
         printf '%s\n' "$paquetes" >"$pth"
     fi
 }
 
-# atheris, the fuzzer's driver, in the 3.11 release environment.
-env_311_fuzz() {
-    make_env .venv311 "$PY311" requirements/fuzz311.txt
+declare -A HECHO=()
+# preparar ENV CHECKS: ENV on its interpreter with its requirements, and its
+# for-checks requirements too when CHECKS is 1.  A requirements file that
+# builds a package from its source (--no-binary: NumPy on a debug
+# interpreter) needs Debian's ninja-build and pkg-config.
+preparar() {
+    local env="$1" pruebas="$2" req reqs=() lender=""
+    if [ -n "${HECHO[$env]:-}" ] && [ "${HECHO[$env]}" -ge "$pruebas" ]; then return; fi
+    for req in ${REQUISITOS[$env]}; do
+        if [ -n "${RUTA[$req]+x}" ]; then lender="$req"; else reqs+=("requirements/$req"); fi
+    done
+    if [ "$pruebas" -eq 1 ]; then
+        for req in ${PARA_PRUEBAS[$env]}; do reqs+=("requirements/$req"); done
+    fi
+    [ -z "$lender" ] || preparar "$lender" "$pruebas"
+    interprete "$env"
+    if [ -n "$lender" ]; then
+        prestar "$env" "$lender"
+    else
+        [ "${#reqs[@]}" -eq 0 ] || ! grep -qs -- '--no-binary' "${reqs[@]}" || system_packages ninja-build pkg-config
+        case "$INTERPRETE_DE" in *python2.7*) env_tool ;; esac
+        make_env "$env" "$INTERPRETE_DE" "${reqs[@]}"
+    fi
+    HECHO[$env]="$pruebas"
 }
 
-# ---------------------------------------------------------------------------
-# Levels
+uso() {
+    log "usage: $0 [--todo | --pruebas | --principal ENV | ENV:ROLE...]"
+    exit 2
+}
 
-MINIMO=(system_python3 system_compiler env_311_main)
-MINIMO27=(system_python27 system_compiler env_tool env_release)
-PRUEBAS=("${MINIMO[@]}" "${MINIMO27[@]}" system_python27_dbg env_release_tests env_debug
-    system_python311 env_311 env_311_np2 env_311_dbg env_312 env_313 env_313_dbg env_313t)
-TODO=("${PRUEBAS[@]}" system_check_tools env_313t_tsan system_fuzz_tools env_311_fuzz)
-
+# What to set up: PARA[ENV], the roles asked of it.
+declare -A PARA=()
 case "${1:---todo}" in
-    --minimo) pasos=("${MINIMO[@]}") ;;
-    --minimo-27) pasos=("${MINIMO27[@]}") ;;
-    --pruebas) pasos=("${PRUEBAS[@]}") ;;
-    --todo) pasos=("${TODO[@]}") ;;
+    --todo)
+        [ "$#" -le 1 ] || uso
+        for env in "${ENTORNOS[@]}"; do PARA[$env]="${ROLES[$env]}"; done
+        ;;
+    --pruebas)
+        [ "$#" -le 1 ] || uso
+        for env in $(con_rol suite); do PARA[$env]=suite; done
+        ;;
+    --principal)
+        [ "$#" -eq 2 ] || uso
+        conocido "$2"
+        PARA[$2]=main
+        ;;
+    -*) uso ;;
     *)
-        log "usage: $0 [--minimo | --minimo-27 | --pruebas | --todo]"
-        exit 2
+        for par in "$@"; do
+            [[ "$par" == *:* ]] || uso
+            env="${par%%:*}" rol="${par#*:}"
+            conocido "$env"
+            [[ " ${ROLES[$env]} " == *" $rol "* ]] ||
+                { log "$env has no role '$rol' in scripts/entornos.txt (its roles: ${ROLES[$env]})"; exit 2; }
+            PARA[$env]="${PARA[$env]:-} $rol"
+        done
         ;;
 esac
-for paso in "${pasos[@]}"; do
-    "$paso"
+
+# One set-up at a time in this checkout: the stamps of make_env and the
+# environments themselves are not written by two at once.
+mkdir -p build
+exec {cerrojo_setup}>build/.cerrojo-setup
+if ! flock -n "$cerrojo_setup"; then
+    log "waiting for another set-up of this checkout"
+    flock "$cerrojo_setup"
+fi
+
+[ -n "${CXX:-}" ] || system_commands g++:g++
+declare -A HERRAMIENTAS=()
+for env in "${ENTORNOS[@]}"; do
+    [ -n "${PARA[$env]:-}" ] || continue
+    pruebas=0
+    for rol in ${PARA[$env]}; do
+        [[ " ${ROLES_SIN_PRUEBAS[*]} " == *" $rol "* ]] || pruebas=1
+        [ -n "${HERRAMIENTAS[$rol]:-}" ] || { herramientas_de "$rol"; HERRAMIENTAS[$rol]=1; }
+    done
+    preparar "$env" "$pruebas"
 done

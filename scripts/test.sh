@@ -1,77 +1,134 @@
 #!/usr/bin/env bash
-# Runs the checks, after setting up the machine and the environments when
-# needed and building the module into every environment:
+# Runs the checks, after setting up what they need and building the module:
 #
-#   bash scripts/test.sh [--rapido] [pytest arguments...]
+#   bash scripts/test.sh [--rapido] [--etapa STAGE]... [--entorno ENV]... [--lista] [--] [pytest arguments...]
 #
-# The full run (the README's test command, and what .ci/run calls), stage by
-# stage:
-# - static analysis of the C++ sources against Python 2.7's, 3.11's and
-#   3.13's headers (scripts/analisis.sh);
-# - the suite on each environment: .venv27, .venv27-dbg, .venv311,
-#   .venv311-np2, .venv311-dbg, .venv312, .venv313, .venv313-dbg, and the
-#   free-threaded .venv313t (the thread and stress tests' calls in
-#   parallel with the GIL off; no reference counts there);
-# - the suite under AddressSanitizer and UndefinedBehaviorSanitizer on
-#   SANITIZADAS, and the memcheck run on MEMCHECK (scripts/sanitizers.sh):
-#   one release interpreter of each of 2.7, 3.11 and 3.13, and the debug
-#   3.13 under the sanitizers, so that the whole command stays well within
-#   CI's time on two cores (the other debug interpreters' own checks run in
-#   their suites); and the stress and thread tests under ThreadSanitizer
-#   on .venv313t-tsan;
-# - three minutes of the differential fuzzer on .venv311 (scripts/fuzz.sh
-#   180), which also reports the module's edges and lines that its corpus
-#   covers.
-# --rapido: only the suites on the nine environments, for checking a change
-# (and only the set-up that they need).  The pytest arguments go to every
-# suite, the sanitizers' included.  A test file that cannot be collected
-# fails its suite, and the other files still run.
+# The stages are a reading of scripts/entornos.txt, each environment's roles
+# giving its own:
+# - "static analysis": the C++ sources against the headers of every
+#   environment with the role analysis (scripts/analisis.sh);
+# - "tests on ENV": the suite, role suite; on the debug interpreters the
+#   reference-count checks are live, and on the free-threaded one the thread
+#   and stress tests' calls run in parallel with the GIL off;
+# - "cross-build": the same argument sets on every environment with the
+#   role cross-build, each compared with the first of them
+#   (tests/test_cruce.py);
+# - "sanitizers on ENV", "memcheck on ENV", "ThreadSanitizer on ENV": the
+#   suite under AddressSanitizer and UndefinedBehaviorSanitizer, the short
+#   memcheck run, and the stress and thread tests under ThreadSanitizer, by
+#   the roles sanitizers, memcheck and tsan (scripts/sanitizers.sh);
+# - "fuzzing on ENV": three minutes of the differential fuzzer, role fuzzing
+#   (scripts/fuzz.sh 180).
 #
-# The set-up and the build run first; the stages after them are independent
-# and run side by side, as many at a time as the cores this process may use
-# (nproc, which follows taskset), or RM_TRABAJOS of them (RM_TRABAJOS=1 runs
-# them one after another).  The longest start first.  Each stage writes its
-# output to build/etapas/, and it is printed whole, with the stage's time,
-# when the stage ends.  The run ends with one line of every stage, in the
-# order above, passed or failed (those after a failed set-up or build are
-# "skipped"), and the total time, and exits non-zero when any stage
-# failed.
+# --rapido        only the suites, for checking a change
+# --etapa STAGE   only that stage: a stage's name ("tests on .venv312",
+#                 "cross-build") or a kind of stage ("tests", "sanitizers",
+#                 "memcheck", "ThreadSanitizer", "fuzzing", "static
+#                 analysis"); again for more
+# --entorno ENV   only the stages on ENV (again for more); the static
+#                 analysis and the cross-build only when --etapa names them
+# --lista         prints the stages that would run, one a line, and runs none
+# An unknown stage or environment stops the command with one line, status 2.
+# The pytest arguments go to every suite, the sanitizers' included (not to
+# the cross-build).  A test file that cannot be collected fails its suite,
+# and the other files still run.
+#
+# The set-up (scripts/setup.sh, for exactly the environments and roles of the
+# stages that run) and the build run once, first; the stages' own scripts
+# set up nothing again.  The stages after them are independent and run side
+# by side, as many at a time as the cores this process may use (nproc, which
+# follows taskset), or RM_TRABAJOS of them (RM_TRABAJOS=1 runs them one
+# after another), the longest first: by the times of the last run when
+# there are, otherwise by an estimate per kind.  Each stage writes its output
+# to build/etapas/, and it is printed whole, with the stage's time, when the
+# stage ends; every stage's time goes to build/etapas/tiempos.tsv.  The run
+# ends with one line of every stage, passed or failed (those after a failed
+# set-up or build are "skipped"), and the total time, and exits non-zero
+# when any stage failed.
 . "$(dirname "${BASH_SOURCE[0]}")/comun.sh"
-# A failing stage is recorded, and the next one runs.
-set +e
 
-rapido=""
-if [ "${1:-}" = "--rapido" ]; then
-    rapido=1
+rapido="" lista="" pedidas=() entornos=()
+while [ "$#" -gt 0 ]; do
+    case "$1" in
+        --rapido) rapido=1 ;;
+        --lista) lista=1 ;;
+        --etapa | --entorno)
+            [ "$#" -ge 2 ] || { log "$1 needs a name"; exit 2; }
+            if [ "$1" = --etapa ]; then pedidas+=("$2"); else conocido "$2"; entornos+=("$2"); fi
+            shift
+            ;;
+        --) shift; break ;;
+        *) break ;;
+    esac
     shift
-fi
-
-# A suite on every environment of the checkout.
-SUITES=("${ENTORNOS[@]}")
-SANITIZADAS=(.venv27 .venv311 .venv313 .venv313-dbg)
-MEMCHECK=(.venv27 .venv311 .venv313)
-PYTEST=(-q -p no:cacheprovider --continue-on-collection-errors "$@")
+done
 ARGUMENTOS=("$@")
+PYTEST=(-q -rs -p no:cacheprovider --continue-on-collection-errors "$@")
 TRABAJOS="${RM_TRABAJOS:-$(nproc)}"
 [[ "$TRABAJOS" =~ ^[1-9][0-9]*$ ]] || { log "RM_TRABAJOS must be a whole number from 1"; exit 2; }
 REGISTROS="$ROOT/build/etapas"
+TIEMPOS="$REGISTROS/tiempos.tsv"
 
-# The stages after the build, in the order of the final line...
-ETAPAS=("static analysis")
-for env in "${SUITES[@]}"; do ETAPAS+=("tests on $env"); done
-if [ -n "$rapido" ]; then
-    ETAPAS=("${ETAPAS[@]:1}")
-else
-    for env in "${SANITIZADAS[@]}"; do ETAPAS+=("sanitizers on $env"); done
-    for env in "${MEMCHECK[@]}"; do ETAPAS+=("memcheck on $env"); done
-    ETAPAS+=("ThreadSanitizer on .venv313t-tsan")
-    ETAPAS+=("fuzzing on .venv311")
+# Every stage of the table, in the order of the final line, with its kind
+# and the environments it runs on (and their roles in it).
+TODAS=()
+declare -A TIPO=() SOBRE=()
+agregar() { TODAS+=("$1"); TIPO[$1]="$2"; SOBRE[$1]="$3"; }
+[ -z "${CON_ROL[analysis]}" ] || agregar "static analysis" "static analysis" "${CON_ROL[analysis]}"
+for env in $(con_rol suite); do agregar "tests on $env" tests "$env"; done
+[ "$(con_rol cross-build | wc -l)" -lt 2 ] || agregar "cross-build" "cross-build" "${CON_ROL[cross-build]}"
+for env in $(con_rol sanitizers); do agregar "sanitizers on $env" sanitizers "$env"; done
+for env in $(con_rol memcheck); do agregar "memcheck on $env" memcheck "$env"; done
+for env in $(con_rol tsan); do agregar "ThreadSanitizer on $env" ThreadSanitizer "$env"; done
+for env in $(con_rol fuzzing); do agregar "fuzzing on $env" fuzzing "$env"; done
+# The role each kind of stage asks of its environments.
+declare -A ROL=([static analysis]=analysis [tests]=suite [cross-build]=cross-build [sanitizers]=sanitizers
+    [memcheck]=memcheck [ThreadSanitizer]=tsan [fuzzing]=fuzzing)
+
+for nombre in "${pedidas[@]}"; do
+    conocida=""
+    for etapa in "${TODAS[@]}"; do
+        [ "$nombre" != "$etapa" ] && [ "$nombre" != "${TIPO[$etapa]}" ] || conocida=1
+    done
+    [ -n "$conocida" ] || { log "unknown stage '$nombre' (bash scripts/test.sh --lista lists the stages; the kinds: tests, cross-build, static analysis, sanitizers, memcheck, ThreadSanitizer, fuzzing)"; exit 2; }
+done
+# elegida STAGE: whether the command line keeps it.
+elegida() {
+    local nombre env
+    [ -z "$rapido" ] || [ "${TIPO[$1]}" = tests ] || return 1
+    if [ "${#pedidas[@]}" -gt 0 ]; then
+        local si=""
+        for nombre in "${pedidas[@]}"; do [ "$nombre" != "$1" ] && [ "$nombre" != "${TIPO[$1]}" ] || si=1; done
+        [ -n "$si" ] || return 1
+    fi
+    [ "${#entornos[@]}" -gt 0 ] || return 0
+    # The stages over several environments only by name.
+    [ "$1" != "static analysis" ] && [ "$1" != "cross-build" ] || [ "${#pedidas[@]}" -gt 0 ] || return 1
+    for env in "${entornos[@]}"; do [[ " ${SOBRE[$1]} " != *" $env "* ]] || return 0; done
+    return 1
+}
+ETAPAS=()
+for etapa in "${TODAS[@]}"; do ! elegida "$etapa" || ETAPAS+=("$etapa"); done
+[ "${#ETAPAS[@]}" -gt 0 ] || { log "no stage is left to run on what the command line asks"; exit 2; }
+if [ -n "$lista" ]; then
+    printf '%s\n' "${ETAPAS[@]}"
+    exit 0
 fi
-# ...and in the order they start: these first, the longest (the sanitizers
-# on the debug 3.13, the debug interpreters' suites, the static analysis,
-# the fuzzer and the other sanitizer runs), then the others in that order.
-LARGAS=("sanitizers on .venv313-dbg" "tests on .venv27-dbg" "tests on .venv313-dbg" "tests on .venv311-dbg"
-    "static analysis" "fuzzing on .venv311" "sanitizers on .venv313" "sanitizers on .venv311" "sanitizers on .venv27")
+
+# What the stages need: the set-up's ENV:ROLE pairs, and the environments
+# whose installed module they run.
+PARES=() CONSTRUIR=()
+declare -A VISTO=()
+for etapa in "${ETAPAS[@]}"; do
+    for env in ${SOBRE[$etapa]}; do
+        PARES+=("$env:${ROL[${TIPO[$etapa]}]}")
+        case "${TIPO[$etapa]}" in
+            tests | cross-build | sanitizers | memcheck)
+                [ -n "${VISTO[$env]:-}" ] || { CONSTRUIR+=("$env"); VISTO[$env]=1; }
+                ;;
+        esac
+    done
+done
 
 duracion() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
 
@@ -81,23 +138,52 @@ suite() {
     echo "   ($("$py" -c 'import sys; print(sys.executable)'))"
     "$py" -m pytest "${PYTEST[@]}" tests
 }
-# correr STAGE: the command of a stage after the build, by its name.
+# correr STAGE: the command of a stage after the build.
 correr() {
-    case "$1" in
+    local env="${SOBRE[$1]}"
+    case "${TIPO[$1]}" in
         "static analysis") bash scripts/analisis.sh ;;
-        "tests on "*) suite "${1#tests on }" ;;
-        "sanitizers on "*) bash scripts/sanitizers.sh asan "${1#sanitizers on }" -- "${ARGUMENTOS[@]}" ;;
-        "memcheck on "*) bash scripts/sanitizers.sh memcheck "${1#memcheck on }" ;;
-        "ThreadSanitizer on "*) bash scripts/sanitizers.sh tsan "${1#ThreadSanitizer on }" -- "${ARGUMENTOS[@]}" ;;
-        "fuzzing on .venv311") bash scripts/fuzz.sh 180 ;;
+        tests) suite "$env" ;;
+        cross-build)
+            env RM_CRUCE=1 "$(python_de "$(con_rol cross-build | head -n 1)")" -m pytest -q -rs -p no:cacheprovider \
+                tests/test_cruce.py
+            ;;
+        sanitizers) bash scripts/sanitizers.sh asan "$env" -- "${ARGUMENTOS[@]}" ;;
+        memcheck) bash scripts/sanitizers.sh memcheck "$env" ;;
+        ThreadSanitizer) bash scripts/sanitizers.sh tsan "$env" -- "${ARGUMENTOS[@]}" ;;
+        fuzzing) RM_FUZZ_ENTORNO="$env" bash scripts/fuzz.sh 180 ;;
     esac
 }
 
+# The seconds a stage is expected to take, for the order they start in:
+# its time in the last run, or an estimate from runs on two cores.
+declare -A ANTES=()
+if [ -f "$TIEMPOS" ]; then
+    while IFS=$'\t' read -r segundos nombre; do ANTES[$nombre]="$segundos"; done <"$TIEMPOS"
+fi
+estimada() {
+    local segundos
+    case "${TIPO[$1]}" in
+        "static analysis") segundos=240 ;;
+        tests) segundos=110 ;;
+        cross-build) segundos=60 ;;
+        sanitizers) segundos=150 ;;
+        memcheck) segundos=40 ;;
+        ThreadSanitizer) segundos=45 ;;
+        fuzzing) segundos=200 ;;
+    esac
+    ! depuracion "${SOBRE[$1]%% *}" || segundos=$((segundos * 5 / 2))
+    echo "${ANTES[$1]:-$segundos}"
+}
+
+# A failing stage is recorded, and the next one runs.
+set +e
 declare -A resultado
 estado=0
 # anotar STAGE STATUS SECONDS: records how a stage ended.
 anotar() {
     if [ "$2" -eq 0 ]; then resultado[$1]=passed; else resultado[$1]=FAILED; estado=1; fi
+    printf '%s\t%s\n' "$3" "$1" >>"$TIEMPOS.nuevo"
     echo "== $1: ${resultado[$1]} in $(duracion "$3")"
 }
 # etapa STAGE COMMAND...: runs a stage of its own, its output as it comes.
@@ -125,13 +211,8 @@ lanzar() {
 # a_la_par: runs ETAPAS side by side, TRABAJOS at a time, longest first.
 a_la_par() {
     local pendientes=() corriendo=() quedan nombre log fin sin_hijos
-    declare -A es_etapa larga
-    for nombre in "${ETAPAS[@]}"; do es_etapa[$nombre]=1; done
-    for nombre in "${LARGAS[@]}"; do
-        [ -z "${es_etapa[$nombre]:-}" ] || { pendientes+=("$nombre"); larga[$nombre]=1; }
-    done
-    for nombre in "${ETAPAS[@]}"; do [ -n "${larga[$nombre]:-}" ] || pendientes+=("$nombre"); done
-    mkdir -p "$REGISTROS"
+    mapfile -t pendientes < <(for nombre in "${ETAPAS[@]}"; do printf '%s\t%s\n' "$(estimada "$nombre")" "$nombre"; done |
+        sort -t $'\t' -k1,1nr -s | cut -f2-)
     while [ "${#pendientes[@]}" -gt 0 ] || [ "${#corriendo[@]}" -gt 0 ]; do
         while [ "${#pendientes[@]}" -gt 0 ] && [ "${#corriendo[@]}" -lt "$TRABAJOS" ]; do
             lanzar "${pendientes[0]}"
@@ -161,12 +242,26 @@ a_la_par() {
 final() {
     local nombre lineas=()
     for nombre in set-up build "${ETAPAS[@]}"; do lineas+=("$nombre ${resultado[$nombre]:-skipped}"); done
+    printf '%s\t%s\n' "$SECONDS" "whole command" >>"$TIEMPOS.nuevo"
+    # The stages that did not run keep their last time.
+    declare -A ahora=()
+    while IFS=$'\t' read -r _ nombre; do ahora[$nombre]=1; done <"$TIEMPOS.nuevo"
+    for nombre in "${!ANTES[@]}"; do
+        [ -n "${ahora[$nombre]:-}" ] || printf '%s\t%s\n' "${ANTES[$nombre]}" "$nombre" >>"$TIEMPOS.nuevo"
+    done
+    mv "$TIEMPOS.nuevo" "$TIEMPOS"
     local IFS=","
-    echo "== stages:${lineas[*]/#/ } (in $(duracion "$SECONDS"))"
+    echo "== stages:${lineas[*]/#/ } (in $(duracion "$SECONDS"); times in ${TIEMPOS#"$ROOT/"})"
     exit $estado
 }
 
-etapa "set-up" bash scripts/setup.sh $([ -n "$rapido" ] && echo --pruebas || echo --todo)
-[ $estado -eq 0 ] && etapa "build" bash scripts/build.sh "${SUITES[@]}"
+mkdir -p "$REGISTROS"
+rm -f "$TIEMPOS.nuevo"
+etapa "set-up" bash scripts/setup.sh "${PARES[@]}"
+# The stages' own scripts set up nothing again.
+export RM_PREPARADO=1
+if [ $estado -eq 0 ]; then
+    if [ "${#CONSTRUIR[@]}" -gt 0 ]; then etapa "build" bash scripts/build.sh "${CONSTRUIR[@]}"; else resultado[build]=passed; fi
+fi
 [ $estado -eq 0 ] && a_la_par
 final

@@ -7,6 +7,11 @@ import pytest
 # pure-Python reference and helpers beside them.
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+# The cross-build comparison runs every environment's interpreter: it is a
+# stage of its own (scripts/test.sh --etapa cross-build, which sets
+# RM_CRUCE=1), once, not a part of each environment's suite.
+collect_ignore = [] if os.environ.get("RM_CRUCE") == "1" else ["test_cruce.py"]
+
 
 @pytest.fixture(scope="module")
 def nulo():

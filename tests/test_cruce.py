@@ -1,8 +1,12 @@
 # -*- coding: utf-8 -*-
-"""The same argument sets give the same outcomes on every build: Python 2.7
-with NumPy 1.16, Python 3.11 with NumPy 1.26 (release and debug), Python
-3.11 with NumPy 2, and Python 3.12 and 3.13 with NumPy 2 (release, debug
-on 3.13, and the free-threaded 3.13).
+"""The same argument sets give the same outcomes on every build: each
+environment with the role cross-build in scripts/entornos.txt (Python 2.7
+with NumPy 1.16, Python 3.11 with NumPy 1.26 and NumPy 2, Python 3.12 and
+3.13 with NumPy 2; release, debug and free-threaded) against the first of
+them, 2.7's release build.  The stage "cross-build" of scripts/test.sh runs
+this file alone, once, after the builds (RM_CRUCE=1; the suites leave it
+out, see conftest.py): one test per environment, so that a difference
+names the build that differs.
 
 Each environment of the checkout runs tests/cruce.py on one shared file of
 argument sets.  The outcomes must agree on the result's type name (a long
@@ -38,45 +42,45 @@ import cruce
 
 PRUEBAS = os.path.dirname(os.path.abspath(__file__))
 RAIZ = os.path.dirname(PRUEBAS)
-ENTORNOS = [".venv27", ".venv311", ".venv311-np2", ".venv311-dbg", ".venv312", ".venv313", ".venv313-dbg",
-            ".venv313t"]
-BASE = ".venv27"
+sys.path.insert(0, os.path.join(RAIZ, "scripts"))
+try:
+    import entornos
+finally:
+    del sys.path[0]
+ENTORNOS = entornos.con_rol("cross-build")
+BASE = ENTORNOS[0]
 # Lines of comparisons, where Python 3 may refuse to order two values.
 LINEAS_DE_COMPARACION = {60, 63, 107, 108, 120, 122}
 LINEAS_DE_DEFINICION = {10, 38, 77}
 
 
-def _presentes():
-    return [e for e in ENTORNOS if os.path.exists(os.path.join(RAIZ, e, "bin", "python"))]
+def _desenlaces(entorno, ruta):
+    """The outcomes of the sets in ``ruta`` on the environment's installed
+    build.  A PYTHONPATH that the running process was given (a sanitizer or
+    coverage run points it at a variant built for its own interpreter) is
+    not the others', nor is PYTHONMALLOC=malloc, which the free-threaded
+    interpreter refuses (it allocates with mimalloc only)."""
+    python = os.path.join(RAIZ, entorno, "bin", "python")
+    assert os.path.exists(python), "%s is missing: bash scripts/setup.sh" % entorno
+    hijos = dict((k, v) for k, v in os.environ.items() if k not in ("PYTHONPATH", "PYTHONMALLOC"))
+    p = subprocess.Popen([python, os.path.join(PRUEBAS, "cruce.py"), ruta], cwd=RAIZ, env=hijos,
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    out, err = p.communicate()
+    assert p.returncode == 0, (entorno, err)
+    return json.loads(out.decode("utf-8"))
 
 
 @pytest.fixture(scope="module")
-def desenlaces():
-    entornos = _presentes()
-    if BASE not in entornos or len(entornos) < 2:
-        pytest.skip("needs %s and a Python 3.11 environment (scripts/setup.sh)" % BASE)
+def sets():
+    """The argument sets in a file, and their outcomes on the base build."""
     casos = cruce.casos(20261223, 2400)
     fd, ruta = tempfile.mkstemp(suffix=".json")
     with os.fdopen(fd, "w") as archivo:
         json.dump(casos, archivo)
     try:
-        salida = {}
-        # Each environment's installed build: a PYTHONPATH that the running
-        # suite was given (the sanitizer and coverage runs point it at a
-        # variant built for this interpreter alone) is not the others'.
-        # Nor is the sanitizer run's PYTHONMALLOC=malloc, which the
-        # free-threaded interpreter refuses (it allocates with mimalloc only).
-        hijos = dict((k, v) for k, v in os.environ.items() if k not in ("PYTHONPATH", "PYTHONMALLOC"))
-        for entorno in entornos:
-            python = os.path.join(RAIZ, entorno, "bin", "python")
-            p = subprocess.Popen([python, os.path.join(PRUEBAS, "cruce.py"), ruta], cwd=RAIZ, env=hijos,
-                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-            out, err = p.communicate()
-            assert p.returncode == 0, (entorno, err)
-            salida[entorno] = json.loads(out.decode("utf-8"))
+        yield casos, ruta, _desenlaces(BASE, ruta)
     finally:
         os.remove(ruta)
-    return casos, salida
 
 
 def _propio(d):
@@ -119,37 +123,33 @@ def _igual(base, otro):
     return base[2] == otro[2] if _propio(base) else True
 
 
-def test_mismos_desenlaces_en_todas_las_construcciones(desenlaces):
-    casos, salida = desenlaces
-    base = salida[BASE]["desenlaces"]
-    informe, distintas = [], 0
-    for entorno, resultado in sorted(salida.items()):
-        if entorno == BASE:
+@pytest.mark.parametrize("entorno", ENTORNOS[1:])
+def test_mismos_desenlaces_que_la_base(sets, entorno):
+    casos, ruta, base = sets
+    resultado = _desenlaces(entorno, ruta)
+    numpy2 = resultado["numpy"].startswith("2.")
+    permitidas, informe, distintas = {}, [], 0
+    for caso, b, o in zip(casos, base["desenlaces"], resultado["desenlaces"]):
+        if _igual(b, o):
             continue
-        numpy2 = resultado["numpy"].startswith("2.")
-        permitidas = {}
-        for caso, b, o in zip(casos, base, resultado["desenlaces"]):
-            if _igual(b, o):
-                continue
-            motivo = _permitida(caso, b, o, numpy2)
-            if motivo:
-                permitidas[motivo] = permitidas.get(motivo, 0) + 1
-                continue
-            distintas += 1
-            if distintas <= 10:
-                informe.append("%s %r\n  %s %r\n  %s %r" % (entorno, caso, BASE, b, entorno, o))
-        sys.stdout.write("%s (Python %s, NumPy %s): %d sets, allowed differences %r\n"
-                         % (entorno, resultado["version"], resultado["numpy"], len(casos), permitidas))
-    assert distintas == 0, "\n".join(informe)
+        motivo = _permitida(caso, b, o, numpy2)
+        if motivo:
+            permitidas[motivo] = permitidas.get(motivo, 0) + 1
+            continue
+        distintas += 1
+        if distintas <= 10:
+            informe.append("%r\n  %s %r\n  %s %r" % (caso, BASE, b, entorno, o))
+    sys.stdout.write("%s (Python %s, NumPy %s): %d sets, allowed differences %r\n"
+                     % (entorno, resultado["version"], resultado["numpy"], len(casos), permitidas))
+    assert distintas == 0, "%s differs from %s in %d sets:\n%s" % (entorno, BASE, distintas, "\n".join(informe))
 
 
-def test_los_conjuntos_cubren_cada_funcion_y_desenlace(desenlaces):
+def test_los_conjuntos_cubren_cada_funcion_y_desenlace(sets):
     """The sets reach results and failures of every function, the binding
     errors among them, so that agreement means something."""
-    casos, salida = desenlaces
-    base = salida[BASE]["desenlaces"]
+    casos, _ruta, base = sets
     vistos = set()
-    for caso, d in zip(casos, base):
+    for caso, d in zip(casos, base["desenlaces"]):
         vistos.add((caso[0], d[0]))
         if _propio(d):
             vistos.add((caso[0], "propio"))

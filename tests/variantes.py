@@ -1,25 +1,11 @@
 """Builds variants of the module from the same sources, for tests that need
 a build of their own, and runs Python code against them in a new process.
-
-- ``pruebas``: the test hooks (``RM_PRUEBAS``): the version check reads
-  ``RM_VERSION_PRUEBA`` when it is set, and object creation can be made to
-  fail (see ``marco/crear.h``).
-- ``publicada``: the released module as ``pip install .`` builds it, in a
-  folder of its own (the memcheck run of ``scripts/sanitizers.sh``).
-- ``sanitizada``: the released module built with AddressSanitizer and
-  UndefinedBehaviorSanitizer.  It loads only into an interpreter started with
-  the sanitizer runtime preloaded (``scripts/sanitizers.sh``).
-- ``hilos``: the released module built with ThreadSanitizer, for the
-  free-threaded interpreter (``scripts/sanitizers.sh tsan``); it too loads
-  only with the sanitizer's runtime preloaded.
-- ``fuzz``: the released module built by clang 14 with libFuzzer's
-  coverage instrumentation, AddressSanitizer and UndefinedBehaviorSanitizer
-  (``scripts/fuzz.sh``).  It loads only into an interpreter started with
-  libFuzzer and the sanitizer runtime preloaded.
-- ``cobertura``: the released module with gcov's instrumentation and no
-  optimisation (``scripts/cobertura.sh``).  With ``RM_COBERTURA=1`` (the
-  coverage run) every other variant is instrumented as well, into a folder
-  of its own, so that the lines only they reach count too.
+The variants and what each adds to the released build are setup.py's
+``VARIANTES``, beside the build's own description; here each is built for
+the running interpreter into a folder of its own under build/variantes/.
+With ``RM_COBERTURA=1`` (the coverage run of scripts/cobertura.sh) every
+variant but ``cobertura`` is also instrumented, into a folder of its own, so
+that the lines only they reach count too.
 
 With ``RM_SANITIZADORES=1`` in the environment (the sanitizer run), every
 variant is also built with the sanitizers, into a folder of its own, so that
@@ -40,24 +26,12 @@ from compat import PY3
 PRUEBAS = os.path.dirname(os.path.abspath(__file__))
 RAIZ = os.path.dirname(PRUEBAS)
 
-SANITIZADORES = ["-g", "-fsanitize=address,undefined", "-fno-omit-frame-pointer",
-                 "-fno-sanitize-recover=undefined"]
-SANITIZADORES_ENLACE = ["-fsanitize=address,undefined"]
-COBERTURA = ["--coverage", "-O0", "-g"]
-HILOS = ["-g", "-fsanitize=thread", "-fno-omit-frame-pointer"]
-FUZZ = ["-g", "-fsanitize=fuzzer-no-link,address,undefined", "-fno-omit-frame-pointer",
-        "-fno-sanitize-recover=undefined"]
+sys.path.insert(0, RAIZ)
+try:
+    from setup import COBERTURA, SANITIZADORES, SANITIZADORES_ENLACE, VARIANTES  # the build's own table
+finally:
+    del sys.path[0]
 
-# What each variant adds to the released build: macros, compiler flags,
-# linker flags, and its own compiler.
-VARIANTES = {
-    "publicada": {},
-    "pruebas": {"macros": [("RM_PRUEBAS", "1")]},
-    "sanitizada": {"compilar": SANITIZADORES, "enlazar": SANITIZADORES_ENLACE},
-    "hilos": {"compilar": HILOS, "enlazar": ["-fsanitize=thread"]},
-    "cobertura": {"compilar": COBERTURA, "enlazar": ["--coverage"]},
-    "fuzz": {"compilar": FUZZ, "enlazar": FUZZ[1:2], "compilador": "clang++-14"},
-}
 MACROS = dict((nombre, v.get("macros", [])) for nombre, v in VARIANTES.items())
 
 
