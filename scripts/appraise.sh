@@ -6,9 +6,10 @@
 #   bash scripts/appraise.sh [--python 3|2.7] [FILE] [--tasa PCT] [--grafico DIR] [--csv FILE]
 #
 # By default the program runs on the machine's own Python 3 (Debian 12's
-# python3, 3.11) in .venv311 (scripts/setup.sh --minimo); with --python 2.7,
-# on Python 2.7 in .venv27 (scripts/setup.sh --minimo-27), for hosts that
-# stay there.  Both print the same tables.  FILE defaults to the sample
+# python3, 3.11) in .venv311; with --python 2.7, on Python 2.7 in .venv27,
+# for hosts that stay there.  Either is set up for the main job alone
+# (scripts/setup.sh --principal ENV: its interpreter, g++, NumPy and
+# matplotlib, none of the checks' tools).  Both print the same tables.  FILE defaults to the sample
 # ejemplo/medidas.csv.  FILE, DIR and the CSV file are taken relative to the
 # folder this is called from, e.g.
 #   bash scripts/appraise.sh mis-medidas.csv --tasa 4 --grafico graficos
@@ -45,14 +46,14 @@ while [ "$#" -gt 0 ]; do
     esac
 done
 case "$python" in
-    3) nivel=--minimo env=.venv311 ;;
-    2.7) nivel=--minimo-27 env=.venv27 ;;
+    3) env=.venv311 ;;
+    2.7) env=.venv27 ;;
     *) uso "'$python' is not 3 (the machine's own Python 3) or 2.7" ;;
 esac
 
 # A set-up or build that fails is, for the caller, a program that could not
 # run: status 2, as the program itself gives.
-{ bash scripts/setup.sh "$nivel" && bash scripts/build.sh "$env"; } || exit 2
+{ bash scripts/setup.sh --principal "$env" && bash scripts/build.sh "$env"; } || exit 2
 # From the caller's folder, where FILE and DIR are.
 cd "$LLAMADOR"
 TASACION_ORDEN=appraise.sh exec "$ROOT/$env/bin/python" "$ROOT/ejemplo/tasacion.py" "${argumentos[@]+"${argumentos[@]}"}"

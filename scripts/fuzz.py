@@ -1,6 +1,7 @@
 """The differential fuzzer's driver: atheris (libFuzzer) feeds inputs to
 ``TestOneInput``, which decodes each into one call of the module and judges
-it against the reference (tests/diferencial.py says how).  A disagreement
+it against the reference (tests/diferencial.py says how; the judge is that
+of tests/juez.py, which the adversarial test shares).  A disagreement
 raises, and atheris then writes the input to its artifact folder and stops
 with a non-zero status; so does a sanitizer report of the module.
 

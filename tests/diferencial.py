@@ -2,13 +2,14 @@
 """The differential fuzzer's calls.  An input of bytes decodes into one call
 of one of the module's functions and the surroundings it runs in; the call
 is made on the module and on the pure-Python reference, with the same
-objects, and the two must agree as the adversarial test has them agree
-(``test_adversario.juzgar``): the result's type and bits or the exception's
-class, message and traceback entries, the reference counts of the caller's
-objects, and here also the warnings each call issued.
+objects, and the two must agree as the adversarial test has them agree (the
+judge that both share, ``juez.juzgar`` in tests/juez.py): the result's type
+and bits or the exception's class, message and traceback entries, the
+reference counts of the caller's objects, and here also the warnings each
+call issued.
 
-What an input holds, byte by byte (a missing byte reads as 0, so every
-input, even an empty one, is a call):
+What an input holds, byte by byte (``LectorDeEntrada`` reads it; a missing
+byte reads as 0, so every input, even an empty one, is a call):
 
 - the function (``FUNCIONES``);
 - the surroundings (``Entorno``): the rounding mode, NumPy's error settings,
@@ -26,16 +27,18 @@ input, even an empty one, is a call):
   operations or comparisons raise or answer with odd objects, sequences
   (lists, tuples and their subclasses, NumPy arrays, one-shot iterators and
   generators, iterables that fail part-way, ranges; empty ones too, and
-  sequences of different lengths), None and strings.
+  sequences of different lengths), None and strings.  The stand-ins among
+  them are those of tests/dobles.py.
 
 Bounds: a call is not made when the reference itself would build a list of
 billions of ints, or sum so many years or walk so many rates that one call
-would take seconds (``acotado``): formulaVan sums at most 100 010 years (the
-double route's bound of 100 000 included), funcionTirAproximacion walks at
-most 5 000 rates, tir's longest life is at most 210 years (the passes in
-doubles stop at 200), no sequence is repeated by a large int, and no int
-rate makes powers of more than 20 000 bits over the years.  Lives from
-2**61 up are made, since their lists fail at once.
+would take seconds (``acotado``: the judge's ``juez.seguro`` with wider
+bounds, and a bound of its own on the powers of int rates): formulaVan sums
+at most 100 010 years (the double route's bound of 100 000 included),
+funcionTirAproximacion walks at most 5 000 rates, tir's longest life is at
+most 210 years (the passes in doubles stop at 200), no sequence is repeated
+by a large int, and no int rate makes powers of more than 20 000 bits over
+the years.  Lives from 2**61 up are made, since their lists fail at once.
 
 ``codificar`` is the inverse of the decoding for the plain kinds, so that
 the cases the tests know become the corpus's seeds (``semillas``).
@@ -50,7 +53,8 @@ From the command line, on any environment:
                                                counts
     python tests/diferencial.py --semillas DIR writes the seed inputs into DIR
 
-``RM_REFERENCIA=FILE`` judges against another copy of the reference.
+``RM_REFERENCIA=FILE`` judges against another copy of the reference: this
+file loads it as the module ``referencia`` before it imports the judge.
 """
 from __future__ import print_function
 
@@ -64,7 +68,7 @@ import warnings
 
 import numpy
 
-from compat import PY3, cargar_fuente, entero_largo, rango, texto
+from compat import cargar_fuente, entero_largo, rango, texto
 
 
 def _cargar_referencia():
@@ -79,17 +83,19 @@ def _cargar_referencia():
 
 _cargar_referencia()
 
-import test_adversario as adversario  # noqa: E402 - after the reference is chosen
-from dobles import (ClaveOpaca, ClaveOpacaU, EnteroTorcido, ErrorRaro, FinPropio, Float64Torcido,  # noqa: E402
-                    LargoTorcido, Nombre, NombreU, RealTorcido, Rompe, SubEntero, SubLargo, SubReal)
+import juez  # noqa: E402 - after the reference is chosen
+from dobles import (OPERACIONES, ClaveOpaca, ClaveOpacaU, ConFloat, ConIndice, EnteroTorcido,  # noqa: E402
+                    ErrorRaro, FinPropio, Float64Torcido, Fresco, LargoTorcido, Lista, Nombre, NombreU, Raro,
+                    RaroViejo, RealTorcido, Rompe, SubEntero, SubLargo, SubReal, Tupla)
 from oraculo import FUNCIONES, PARAMETROS, enlazar  # noqa: E402
 
 # ---------------------------------------------------------------------------
 # Reading and writing the bytes
 
 
-class Lector(object):
-    """Reads an input: bytes, then zeros once it is exhausted."""
+class LectorDeEntrada(object):
+    """Reads an input of the fuzzer as choices: its bytes, then zeros once it
+    is exhausted."""
 
     def __init__(self, datos):
         self.datos = bytearray(datos)
@@ -110,8 +116,9 @@ class Lector(object):
         return bytes(bytearray(self.byte() for _ in range(n)))
 
 
-class Escritor(object):
-    """Writes an input that a Lector reads back as the same choices."""
+class EscritorDeEntrada(object):
+    """Writes an input that a LectorDeEntrada reads back as the same
+    choices."""
 
     def __init__(self):
         self.datos = bytearray()
@@ -199,52 +206,6 @@ ENTEROS_NUMPY = [(numpy.int64, 64, True), (numpy.int32, 32, True), (numpy.int8, 
 OTROS_NUMPY = [numpy.float16, numpy.longdouble, numpy.complex128, numpy.bool_]
 
 
-class ConFloat(object):
-    """An object that is a number only through ``__float__``, which returns
-    its value, raises, returns an int or returns a float subclass."""
-
-    CONDUCTAS = ("valor", "lanza", "entero", "subclase")
-
-    def __init__(self, valor, conducta):
-        self.valor, self.conducta = valor, conducta
-
-    def __float__(self):
-        if self.conducta == "lanza":
-            raise ErrorRaro("__float__")
-        if self.conducta == "entero":
-            return 1
-        if self.conducta == "subclase":
-            return SubReal(self.valor)
-        return self.valor
-
-    def __repr__(self):
-        return "ConFloat(%r, %r)" % (self.valor, self.conducta)
-
-
-class ConIndice(object):
-    """An object that is a number only through ``__index__`` (and ``__int__``
-    on 2.7, which has no int() of an index), which returns its value, raises
-    or returns a float."""
-
-    CONDUCTAS = ("valor", "lanza", "real")
-
-    def __init__(self, valor, conducta):
-        self.valor, self.conducta = valor, conducta
-
-    def __index__(self):
-        if self.conducta == "lanza":
-            raise ErrorRaro("__index__")
-        if self.conducta == "real":
-            return 1.5
-        return self.valor
-
-    if not PY3:
-        __int__ = __index__
-
-    def __repr__(self):
-        return "ConIndice(%r, %r)" % (self.valor, self.conducta)
-
-
 # ---------------------------------------------------------------------------
 # Values
 
@@ -261,15 +222,15 @@ PROFUNDIDAD = 2  # sequences inside sequences, at most
 
 def _secuencia(clase, items, k, error):
     """The sequence of kind ``clase``; one-shot kinds are made afresh for
-    each call (test_adversario.Fresco)."""
+    each call (dobles.Fresco)."""
     if clase == "lista":
         return list(items)
     if clase == "tupla":
         return tuple(items)
     if clase == "Lista":
-        return adversario.Lista(items)
+        return Lista(items)
     if clase == "Tupla":
-        return adversario.Tupla(items)
+        return Tupla(items)
     if clase.startswith("array"):
         dtype = {"array": numpy.float64, "array de objetos": object, "array de enteros": numpy.int64}[clase]
         try:
@@ -279,9 +240,9 @@ def _secuencia(clase, items, k, error):
         except Exception:  # noqa: BLE001 - items that NumPy cannot take make a list
             return list(items)
     if clase == "iterador":
-        return adversario.Fresco("iter(%r)" % (items,), lambda: iter(list(items)))
+        return Fresco("iter(%r)" % (items,), lambda: iter(list(items)))
     if clase == "generador":
-        return adversario.Fresco("generador(%r)" % (items,), lambda: (x for x in items))
+        return Fresco("generador(%r)" % (items,), lambda: (x for x in items))
     if clase == "rompe":
         return Rompe(items, k, error)
     return rango(len(items))
@@ -320,12 +281,12 @@ def leer_valor(lector, profundidad=0):
     if tipo == "con indice":
         return ConIndice(leer_entero(lector), lector.elegir(ConIndice.CONDUCTAS))
     if tipo == "raro":
-        clase = lector.elegir([adversario.Raro, adversario.RaroViejo])
+        clase = lector.elegir([Raro, RaroViejo])
         nombre = "r%d" % (lector.byte() % 10)
         valor = leer_real(lector)
         conducta = {}
         for _ in range(lector.byte() % 5):
-            conducta[lector.elegir(adversario.OPERACIONES)] = lector.elegir(adversario.CONDUCTAS)
+            conducta[lector.elegir(OPERACIONES)] = lector.elegir(juez.CONDUCTAS)
         return clase(nombre, valor, conducta)
     if tipo == "secuencia":
         clase = lector.elegir(SECUENCIAS)
@@ -473,12 +434,11 @@ class Caso(object):
             kwds[forma(nombre) if forma else nombre] = valor
         nombres = PARAMETROS[self.funcion]
         if self.extra == "ajena":
-            kwds[adversario.CLAVES_AJENAS[self.valor_extra[0] % len(adversario.CLAVES_AJENAS)]] = self.valor_extra[1]
+            kwds[juez.CLAVES_AJENAS[self.valor_extra[0] % len(juez.CLAVES_AJENAS)]] = self.valor_extra[1]
         elif self.extra == "repetida" and args:
             kwds[nombres[self.valor_extra[0] % min(len(args), len(nombres))]] = self.valor_extra[1]
         elif self.extra == "no texto":
-            kwds[adversario.CLAVES_NO_TEXTO[self.valor_extra[0] % len(adversario.CLAVES_NO_TEXTO)]] = \
-                self.valor_extra[1]
+            kwds[juez.CLAVES_NO_TEXTO[self.valor_extra[0] % len(juez.CLAVES_NO_TEXTO)]] = self.valor_extra[1]
         return self.funcion, args, kwds
 
     def __repr__(self):
@@ -488,7 +448,7 @@ class Caso(object):
 
 def decodificar(datos):
     """The call that an input stands for."""
-    lector = Lector(datos)
+    lector = LectorDeEntrada(datos)
     funcion = lector.elegir(FUNCIONES)
     entorno = Entorno(lector.byte())
     nombres = PARAMETROS[funcion]
@@ -509,7 +469,7 @@ def decodificar(datos):
 def codificar(funcion, args=(), kwds=None, entorno=None):
     """The input of the call ``funcion(*args, **kwds)`` (plain names and
     values only), inside ``entorno`` (its byte, default 0)."""
-    escritor = Escritor()
+    escritor = EscritorDeEntrada()
     nombres = PARAMETROS[funcion]
     escritor.elegir(list(FUNCIONES), funcion)
     escritor.byte(entorno or 0)
@@ -546,12 +506,12 @@ def _potencias_acotadas(valores, tasas, vida):
     """Whether the powers of the years stay small: an int base (1 + rate)
     beyond 1 in size, raised to every year of the life, makes ints of its
     bits times the years."""
-    anos = adversario._anos(valores.get(vida, 0.0))
+    anos = juez._anos(valores.get(vida, 0.0))
     if not anos or anos < 0:
         return True
     for tasa in tasas:
         try:
-            base = adversario._indice(1 + valores.get(tasa, 0.0))
+            base = juez._indice(1 + valores.get(tasa, 0.0))
         except:  # noqa: E722 - the call fails there too
             continue
         if base is not None and abs(base) > 1 and abs(base).bit_length() * anos > LIMITE_BITS:
@@ -570,7 +530,7 @@ def acotado(caso):
     with warnings.catch_warnings():
         warnings.simplefilter("ignore")
         with numpy.errstate(all="ignore"):
-            if not adversario.seguro(funcion, valores, **LIMITES):
+            if not juez.seguro(funcion, valores, **LIMITES):
                 return False
             if funcion == "formulaVan":
                 return _potencias_acotadas(valores, ("tasaIncrementoPrecioEnergia", "tasaRetornoInversion"),
@@ -578,7 +538,7 @@ def acotado(caso):
             if funcion == "funcionTirAproximacion":
                 return _potencias_acotadas(valores, ("tasaIncrementoPrecioEnergia",), "vidaUtil")
             try:
-                vidas = adversario.materializar(valores.get("arrayVidaUtil", []))
+                vidas = juez.materializar(valores.get("arrayVidaUtil", []))
                 valores["vidaUtil"] = max(vidas)
             except:  # noqa: E722 - the call fails there
                 return True
@@ -591,7 +551,7 @@ def juzgar(datos):
     caso = decodificar(datos)
     if not acotado(caso):
         return None
-    _funcion, _tipo, fallo = adversario.juzgar(caso.llamada, caso.entorno)
+    _funcion, _tipo, fallo = juez.juzgar(caso.llamada, caso.entorno)
     if fallo:
         return "%s\n    with %r" % (fallo, caso.entorno)
     return None
@@ -649,7 +609,7 @@ def semillas():
     # The surroundings over the worked example.
     entradas += [codificar("tir", test_tir.EJEMPLO, entorno=e) for e in range(64)]
     for indice in range(400):
-        funcion, args, kwds, _ = adversario.generar(indice)
+        funcion, args, kwds, _ = juez.generar(indice)
         try:
             entradas.append(codificar(funcion, args, kwds, entorno=indice % 64))
         except ValueError:

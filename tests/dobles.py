@@ -4,17 +4,23 @@ how they were called, a replacement for the numpy package whose ``arange``
 hands back any object, iterators that raise at a chosen read, numbers that
 write down every operation made on them (and, some, their own release),
 subclasses of the number types whose arithmetic answers with the subclass,
-the means to make one of the module's calls meet the interpreter's
-recursion limit, and keywords of every string kind."""
+operands whose every operation may raise or answer with an odd object
+(new-style and old-style classes), objects that are numbers only through
+``__float__`` or ``__index__``, list and tuple subclasses, one-shot
+iterators made afresh for each call, an old-style class to raise, the means
+to make one of the module's calls meet the interpreter's recursion limit,
+and keywords of every string kind.  The seeded generator of argument sets
+that draws on them, and the judge, are in tests/juez.py."""
 import ctypes
 import functools
 import operator
 import re
 import sys
+import types
 
 import numpy
 
-from compat import PY3, builtins, entero_largo, texto
+from compat import PY3, builtins, dividir, entero_largo, texto
 
 RECURSION = "maximum recursion depth exceeded while calling a Python object"
 # What the limit raises when the module calls a Python function or a bound
@@ -423,6 +429,173 @@ Float64Torcido = _clase_torcida(numpy.float64, "Float64Torcido")
 SubReal = type("SubReal", (float,), {"__repr__": lambda self: "SubReal(%r)" % float(self)})
 SubEntero = type("SubEntero", (int,), {"__repr__": lambda self: "SubEntero(%d)" % int(self)})
 SubLargo = type("SubLargo", (entero_largo,), {"__repr__": lambda self: "SubLargo(%d)" % entero_largo(self)})
+
+
+# Operands with odd behaviour: every operation raises, answers with an odd
+# object or acts as the operand's float value would; objects that are numbers
+# only through __float__ or __index__; an old-style class to raise; list and
+# tuple subclasses; one-shot objects made afresh for each call.
+
+
+class Viejo:
+    """An old-style class raised as an exception."""
+
+    def __init__(self, texto):
+        self.texto = texto
+
+    def __str__(self):
+        return "Viejo(%s)" % self.texto
+
+    __repr__ = __str__
+
+
+VERDAD_ROTA = VerdadRota(ErrorRaro, "nonzero")
+
+# What an odd operation answers with, by name.  Mutable answers are made anew
+# each time, so that an in-place operation on one never changes another.
+RESPUESTAS = {
+    "ninguno": lambda yo: None,
+    "vacio": lambda yo: "",
+    "uvacio": lambda yo: u"",
+    "lista": lambda yo: [],
+    "tupla": lambda yo: (),
+    "noimpl": lambda yo: NotImplemented,
+    "yo": lambda yo: yo,
+    "arreglo": lambda yo: numpy.array([1.0, -1.0]),
+    "verdadrota": lambda yo: VERDAD_ROTA,
+    "si": lambda yo: True,
+    "medio": lambda yo: 0.5,
+}
+BINARIAS = {
+    "add": operator.add, "sub": operator.sub, "mul": operator.mul, "div": dividir,
+    "truediv": operator.truediv, "floordiv": operator.floordiv, "pow": operator.pow,
+    "gt": operator.gt, "lt": operator.lt, "ge": operator.ge, "le": operator.le,
+    "eq": operator.eq, "ne": operator.ne,
+}
+REFLEJADAS = ("radd", "rsub", "rmul", "rdiv", "rtruediv", "rfloordiv", "rpow")
+UNARIAS = {"neg": operator.neg, "pos": operator.pos, "abs": abs, "int": int, "long": entero_largo, "float": float,
+           "nonzero": bool}
+OPERACIONES = tuple(BINARIAS) + REFLEJADAS + ("iadd",) + tuple(UNARIAS)
+
+
+def _hacer(yo, op, otro=None):
+    """Operation ``op`` of an odd operand: raise, answer with an odd object,
+    or act as its float value would (the default)."""
+    conducta = yo.conducta.get(op, "valor")
+    if conducta == "lanza":
+        raise ErrorRaro("%s.%s" % (yo.nombre, op))
+    if conducta != "valor":
+        return RESPUESTAS[conducta](yo)
+    v = yo.valor
+    if op in UNARIAS:
+        return UNARIAS[op](v)
+    if op == "iadd":
+        return v + otro
+    if op in REFLEJADAS:
+        return BINARIAS[op[1:]](otro, v)
+    return BINARIAS[op](v, otro)
+
+
+def _metodo(op):
+    if op in UNARIAS:
+        return lambda self: _hacer(self, op)
+    if op == "pow":
+        return lambda self, otro, modulo=None: _hacer(self, op, otro)
+    return lambda self, otro: _hacer(self, op, otro)
+
+
+def _iniciar_raro(self, nombre, valor, conducta):
+    self.nombre, self.valor, self.conducta = nombre, valor, conducta
+
+
+def _clase_rara(base, nombre):
+    """The class of the odd operands: every operation of OPERACIONES goes
+    through ``_hacer``.  ``base`` None makes an old-style class."""
+    atributos = dict(("__%s__" % op, _metodo(op)) for op in OPERACIONES)
+    atributos["__init__"] = _iniciar_raro
+    atributos["__hash__"] = lambda self: hash(self.nombre)
+    atributos["__repr__"] = lambda self: "%s(%r, %r, %r)" % (nombre, self.nombre, self.valor,
+                                                             sorted(self.conducta.items()))
+    # Python 3's name of the truth test.
+    atributos["__bool__"] = atributos["__nonzero__"]
+    if base is None:
+        return types.ClassType(nombre, (), atributos)
+    return type(nombre, (base,), atributos)
+
+
+# The same operand as a new-style and as an old-style class: the interpreter
+# takes different routes through the number protocol for each.  Python 3 has
+# no old-style classes: the generator draws the same numbers and makes a
+# Raro there.
+Raro = _clase_rara(object, "Raro")
+RaroViejo = Raro if PY3 else _clase_rara(None, "RaroViejo")
+RARO_LANZA = Raro("lanza", 1.0, dict((op, "lanza") for op in OPERACIONES))
+RESPUESTAS["raro"] = lambda yo: RARO_LANZA
+
+
+class Lista(list):
+    """A list subclass: walked through its iterator, not by index."""
+
+
+class Tupla(tuple):
+    """A tuple subclass."""
+
+
+class Fresco(object):
+    """A one-shot object (iterator, generator): each call gets its own, made
+    by ``hacer``, so that the module and the reference see the same items."""
+
+    def __init__(self, descripcion, hacer):
+        self.descripcion, self.hacer = descripcion, hacer
+
+    def __repr__(self):
+        return "Fresco(%s)" % self.descripcion
+
+
+class ConFloat(object):
+    """An object that is a number only through ``__float__``, which returns
+    its value, raises, returns an int or returns a float subclass."""
+
+    CONDUCTAS = ("valor", "lanza", "entero", "subclase")
+
+    def __init__(self, valor, conducta):
+        self.valor, self.conducta = valor, conducta
+
+    def __float__(self):
+        if self.conducta == "lanza":
+            raise ErrorRaro("__float__")
+        if self.conducta == "entero":
+            return 1
+        if self.conducta == "subclase":
+            return SubReal(self.valor)
+        return self.valor
+
+    def __repr__(self):
+        return "ConFloat(%r, %r)" % (self.valor, self.conducta)
+
+
+class ConIndice(object):
+    """An object that is a number only through ``__index__`` (and ``__int__``
+    on 2.7, which has no int() of an index), which returns its value, raises
+    or returns a float."""
+
+    CONDUCTAS = ("valor", "lanza", "real")
+
+    def __init__(self, valor, conducta):
+        self.valor, self.conducta = valor, conducta
+
+    def __index__(self):
+        if self.conducta == "lanza":
+            raise ErrorRaro("__index__")
+        if self.conducta == "real":
+            return 1.5
+        return self.valor
+
+    if not PY3:
+        __int__ = __index__
+
+    def __repr__(self):
+        return "ConIndice(%r, %r)" % (self.valor, self.conducta)
 
 
 # The recursion limit.  A call of the module meets it in one of two ways:

@@ -1,9 +1,9 @@
 """The differential fuzzer's inputs in the ordinary suite, on every
 environment: every input of its corpus (tests/fuzz/corpus/) and every input
-that ever made it fail (tests/fuzz/fallos/) is decoded into its call and
-judged against the reference (tests/diferencial.py); the seeds decode into
-the calls they were written from; and a planted change in a copy of the
-reference is found by the same judgement."""
+that ever made it fail (tests/fuzz/fallos/) is decoded into its call
+(tests/diferencial.py) and judged against the reference (by the judge of
+tests/juez.py); inputs written from calls decode into those calls; and a
+planted change in a copy of the reference is found by the same judgement."""
 import glob
 import os
 import textwrap
