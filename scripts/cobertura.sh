@@ -32,7 +32,7 @@ ejecutar_suite() {
     dir="$("$PY" scripts/construccion.py variante cobertura)" || return 1
     find build/variantes \( -path '*-cov-*' -o -path '*/cobertura-*' \) -name '*.gcda' -delete
     PYTHONPATH="$dir" "$PY" scripts/construccion.py importa "$dir" | sed 's/^/[cobertura] /' || return 1
-    PYTHONPATH="$dir" "$PY" -m pytest -q -p no:cacheprovider tests "$@"
+    PYTHONPATH="$dir" "$PY" -m pytest -q -rs -p no:cacheprovider tests "$@"
 }
 
 estado=0

@@ -97,7 +97,7 @@ ejecutar_asan() {
         "${entorno[@]}" "$py" scripts/construccion.py importa "$dir" >&2 || { estado=1; continue; }
         log "test suite on $env with AddressSanitizer and UndefinedBehaviorSanitizer"
         set +e
-        "${entorno[@]}" "$py" -m pytest -q -p no:cacheprovider --continue-on-collection-errors tests "${PYTEST[@]}" 2>&1 | tee "$informes/pytest.log"
+        "${entorno[@]}" "$py" -m pytest -q -rs -p no:cacheprovider --continue-on-collection-errors tests "${PYTEST[@]}" 2>&1 | tee "$informes/pytest.log"
         rc=${PIPESTATUS[0]}
         set -e
         [ "$rc" -eq 0 ] || { log "the test suite failed on $env under the sanitizers"; estado=1; }
@@ -130,7 +130,7 @@ ejecutar_tsan() {
         "${entorno[@]}" "$py" scripts/construccion.py importa "$dir" >&2 || { estado=1; continue; }
         log "stress and thread tests on $env under ThreadSanitizer"
         set +e
-        "${entorno[@]}" "$py" -m pytest -q -p no:cacheprovider tests/test_estres.py tests/test_hilos.py "${PYTEST[@]}" 2>&1 |
+        "${entorno[@]}" "$py" -m pytest -q -rs -p no:cacheprovider tests/test_estres.py tests/test_hilos.py "${PYTEST[@]}" 2>&1 |
             tee "$informes/pytest.log"
         rc=${PIPESTATUS[0]}
         set -e

@@ -16,7 +16,9 @@ pure-Python reference (tests/referencia.py), and the means to compare.
   reference's as the module words it, ``esperado``).
 - The binding model: what a call that does not bind must raise
   (``enlazar``, ``fallo_de_enlace``, ``coincide``).
-- The reference-count check of the debug interpreter (``sin_fugas``).
+- The reference-count check of the debug interpreter: ``sin_fugas`` for a
+  test that checks nothing else, ``sin_fugas_donde_se_cuenta`` for a test
+  that checks other things too.
 
 Importing this file imports neither the module, nor the reference, nor
 NumPy: a child interpreter can import it before an import of the module that
@@ -38,7 +40,11 @@ from compat import PY3, exc_clear, texto as _texto_unicode
 
 MODULO = "pyx.Trama.librerias.interfazVum_v23415.rentabilidadMedidas"
 ARCHIVO = "Trama\\librerias\\interfazVum_v23415\\rentabilidadMedidas.py"
+# The debug interpreters, and only they, count references
+# (sys.gettotalrefcount): the reference-count checks run on them alone.
 DEPURACION = hasattr(sys, "gettotalrefcount")
+SIN_CUENTA = ("this interpreter cannot count references (no sys.gettotalrefcount): the reference-count check runs "
+              "on the debug interpreters")
 # RM_REFERENCIA names another copy of the reference (the fuzzer's, say).
 REFERENCIA = os.environ.get("RM_REFERENCIA") or os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                                              "referencia.py")
@@ -356,16 +362,15 @@ def coincide(obtenido, esperado_, exacto=True):
 def sin_fugas(llamada, rondas=4, veces=25):
     """On the debug interpreter, calls ``llamada`` (failures included) in
     rounds and fails when the interpreter's total reference count grows by
-    a reference per call or more; elsewhere calls it once.  From 3.12 None,
-    the booleans and the small ints are immortal and never counted: a leak
-    of one of them shows on the debug 2.7 and 3.11 only."""
+    a reference per call or more; elsewhere skips the test, whose only check
+    this is (``SIN_CUENTA``).  From 3.12 None, the booleans and the small
+    ints are immortal and never counted: a leak of one of them shows on the
+    debug 2.7 and 3.11 only."""
     if not DEPURACION:
-        try:
-            llamada()
-        except Exception:  # noqa: BLE001
-            pass
-        _olvidar_la_excepcion()
-        return
+        # Imported here: the scripts, the benchmarks and the tests' child
+        # interpreters import this file without pytest.
+        import pytest
+        pytest.skip(SIN_CUENTA)
 
     def ronda():
         for _ in range(veces):
@@ -383,3 +388,11 @@ def sin_fugas(llamada, rondas=4, veces=25):
         ronda()
         deltas[k] = sys.gettotalrefcount() - antes
     assert sum(deltas[1:]) < veces, "references grow over repeated calls: %r" % (deltas,)
+
+
+def sin_fugas_donde_se_cuenta(llamada, rondas=4, veces=25):
+    """``sin_fugas`` in a test that checks other things too: the count where
+    the interpreter can count, and nothing elsewhere, where the test stands
+    on its other checks."""
+    if DEPURACION:
+        sin_fugas(llamada, rondas, veces)

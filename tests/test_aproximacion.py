@@ -10,7 +10,7 @@ from compat import entero_largo
 import referencia
 import rentabilidadMedidas as rm
 from dobles import Guion, Lanza, Lector, NumpyFalso
-from oraculo import PARAMETROS, clave, desenlace, entradas, fn, mensaje_de, sin_fugas
+from oraculo import PARAMETROS, clave, desenlace, entradas, fn, mensaje_de, sin_fugas, sin_fugas_donde_se_cuenta
 
 FTA = fn("funcionTirAproximacion")
 FV = fn("formulaVan")
@@ -335,8 +335,8 @@ def test_sin_fugas_con_formulaVan_real():
             "costesMantenimientoAnual": 15, "vidaUtil": 10, "tasaInicial": 0.01, "tasaFinal": 0.02,
             "step": 0.001}
     assert clave(rm.funcionTirAproximacion(**kwds)) == clave(referencia.funcionTirAproximacion(**kwds))
-    sin_fugas(lambda: rm.funcionTirAproximacion(**kwds))
-    sin_fugas(lambda: rm.funcionTirAproximacion(**dict(kwds, tasaFinal=0.0)))
+    sin_fugas_donde_se_cuenta(lambda: rm.funcionTirAproximacion(**kwds))
+    sin_fugas_donde_se_cuenta(lambda: rm.funcionTirAproximacion(**dict(kwds, tasaFinal=0.0)))
 
 
 @pytest.mark.parametrize("preparar, kwds", [f[1:3] for f in FALLOS], ids=[f[0] for f in FALLOS])

@@ -133,7 +133,7 @@ def test_clave_unicode_sin_forma_ascii():
         "        salida.append((nombre, info[0].__name__, oraculo.entradas(info)))\n"
         "    else:\n"
         "        salida.append((nombre, None, None))\n"
-        "    oraculo.sin_fugas(lambda: f(*args, **kwds))\n"
+        "    oraculo.sin_fugas_donde_se_cuenta(lambda: f(*args, **kwds))\n"
         "print(repr(salida))\n"
     )
     assert variantes.salida(*variantes.correr(codigo)) == [

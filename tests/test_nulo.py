@@ -7,7 +7,7 @@ import pytest
 
 import rentabilidadMedidas
 from compat import PY3
-from oraculo import DEPURACION, entradas, fn, sin_fugas
+from oraculo import DEPURACION, entradas, fn, sin_fugas_donde_se_cuenta
 
 EJEMPLO = ([600, 400], 150, 0.02, [10, 5], [10, 5])
 BRACKET = dict(inversionInicial=1400.0, ahorroEconomicoAnual=150, tasaIncrementoPrecioEnergia=0.02,
@@ -37,4 +37,4 @@ def test_un_resultado_nulo_sin_excepcion_es_un_systemerror(nulo, monkeypatch, gl
         llamada(*args, **kwds)
     assert str(e.value) == nulo_sin_excepcion(nulo.devolverNulo)
     assert entradas(e) == [(fn(nombre), linea) for nombre, linea in traza]
-    sin_fugas(lambda: llamada(*args, **kwds))
+    sin_fugas_donde_se_cuenta(lambda: llamada(*args, **kwds))

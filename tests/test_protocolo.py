@@ -14,7 +14,7 @@ import rentabilidadMedidas as rm
 import variantes
 from dobles import (ERROR_DE_RECURSION, RECURSION, RECURSION_EN_C, RECURSION_EN_MARCO, FinPropio, Guion, Lanza, Lector,
                     NumpyFalso, al_limite, en_el_limite, rebajar_limite)
-from oraculo import PARAMETROS, entradas, fn, sin_fugas
+from oraculo import PARAMETROS, entradas, fn, sin_fugas, sin_fugas_donde_se_cuenta
 
 FTA = fn("funcionTirAproximacion")
 TIR = fn("tir")
@@ -73,7 +73,7 @@ def test_global_del_modulo_luego_builtin_luego_nameerror(monkeypatch, nombre, do
         llamada()
     assert str(excinfo.value) == "name '%s' is not defined" % nombre
     assert entradas(excinfo) == [entrada]
-    sin_fugas(llamada)
+    sin_fugas_donde_se_cuenta(llamada)
 
 
 class Metodos(object):
@@ -197,7 +197,7 @@ def test_primera_llamada_sin_niveles_de_recursion(nulo, funcion, kwds, entrada):
     assert r[1] is ERROR_DE_RECURSION
     assert str(r[2]) == RECURSION
     assert entradas(r[1:]) == [entrada]
-    sin_fugas(lambda: nulo.conNivelesLibres(0, funcion, (), kwds))
+    sin_fugas_donde_se_cuenta(lambda: nulo.conNivelesLibres(0, funcion, (), kwds))
 
 
 def _arange_que_rebaja(*args):
@@ -354,7 +354,7 @@ def test_prueba_de_verdad_que_falla(monkeypatch, comparado, linea):
         rm.funcionTirAproximacion()
     assert str(excinfo.value) == VERDAD_QUE_NO_ES_BOOL
     assert entradas(excinfo) == [(FTA, linea)]
-    sin_fugas(rm.funcionTirAproximacion)
+    sin_fugas_donde_se_cuenta(rm.funcionTirAproximacion)
 
 
 class ListaPropia(list):
@@ -402,7 +402,7 @@ def test_recorrido_de_lo_que_da_arange(monkeypatch, fabrica, tasas):
     def llamar():
         guion.de_nuevo()
         rm.funcionTirAproximacion()
-    sin_fugas(llamar)
+    sin_fugas_donde_se_cuenta(llamar)
 
 
 @pytest.mark.parametrize("inicial, cambio, tasas", [
@@ -480,7 +480,7 @@ def test_recorrido_que_falla(monkeypatch, fabrica, tipo, mensaje, tasas):
     def llamar():
         guion.de_nuevo()
         rm.funcionTirAproximacion()
-    sin_fugas(llamar)
+    sin_fugas_donde_se_cuenta(llamar)
 
 
 @SOLO_EN_2
@@ -563,7 +563,7 @@ def test_desempaquetado_en_dos(monkeypatch, fabrica, tipo, mensaje, lecturas):
     def llamar():
         del hechos[:]
         _tir_de_una_medida()
-    sin_fugas(llamar)
+    sin_fugas_donde_se_cuenta(llamar)
 
 
 def test_un_generador_de_tres_se_lee_entero(monkeypatch):
@@ -596,7 +596,7 @@ def test_desempaquetado_de_las_otras_pasadas(monkeypatch, previas, linea):
     def llamar():
         pasadas.de_nuevo()
         _tir_de_una_medida()
-    sin_fugas(llamar)
+    sin_fugas_donde_se_cuenta(llamar)
 
 
 @pytest.mark.parametrize("preparar", [c[1] for c in LIMITES], ids=[c[0] for c in LIMITES])

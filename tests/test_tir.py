@@ -12,7 +12,8 @@ from compat import entero_largo, suma
 import referencia
 import rentabilidadMedidas as rm
 from dobles import Espia, Guion, Simbolo, VerdadRota
-from oraculo import PARAMETROS, clave, desenlace, entradas, esperado, fn, mensaje_de, sin_fugas
+from oraculo import (PARAMETROS, clave, desenlace, entradas, esperado, fn, mensaje_de, sin_fugas,
+                     sin_fugas_donde_se_cuenta)
 
 TIR = fn("tir")
 FTA = fn("funcionTirAproximacion")
@@ -121,7 +122,7 @@ def test_secuencias_de_toda_clase_como_la_referencia(clase, medidas):
         inversiones, ahorro, energia, costes, vidas = medidas
         return clase(inversiones), ahorro, energia, clase(costes), clase(vidas)
     assert desenlace(rm.tir, hacer()) == desenlace(referencia.tir, hacer())
-    sin_fugas(lambda: rm.tir(*hacer()))
+    sin_fugas_donde_se_cuenta(lambda: rm.tir(*hacer()))
 
 
 class VidaFlotante(float):
@@ -316,7 +317,7 @@ def test_pasada_sin_corchete_repetida_hasta_el_extremo_mas_su_paso(monkeypatch, 
             assert all(ahora[n] is antes[n] for n in CLAVES_PASADA - set(["tasaFinal"]))
             suma, paso = ahora["tasaFinal"].operandos
             assert suma is antes["tasaFinal"] and paso is antes["step"]
-    sin_fugas(llamar)
+    sin_fugas_donde_se_cuenta(llamar)
 
 
 class Distinta(float):
@@ -343,7 +344,7 @@ def test_la_prueba_de_None_es_una_comparacion(monkeypatch, distinta, pasadas):
         guion.de_nuevo()
         rm.formulaVan.de_nuevo()
         return rm.tir([1], 1.0, 0.0, [0], [1])
-    sin_fugas(llamar)
+    sin_fugas_donde_se_cuenta(llamar)
 
 
 def test_sin_corchete_en_la_primera_pasada(monkeypatch):
@@ -353,7 +354,7 @@ def test_sin_corchete_en_la_primera_pasada(monkeypatch):
     assert rm.tir([1], 1e9, 0.0, [0], [1]) is None
     assert len(espia.claves) == 1
     monkeypatch.undo()
-    sin_fugas(lambda: rm.tir([1], 1e9, 0.0, [0], [1]))
+    sin_fugas_donde_se_cuenta(lambda: rm.tir([1], 1e9, 0.0, [0], [1]))
 
 
 def test_valor_negativo_ya_en_cero(monkeypatch):
@@ -364,7 +365,7 @@ def test_valor_negativo_ya_en_cero(monkeypatch):
     assert [(clave(kwds["tasaInicial"]), clave(kwds["tasaFinal"])) for kwds in espia.claves] == [
         (clave(0.0), clave(200.0)), (clave(0.0), clave(numpy.float64(0.0)))]
     monkeypatch.undo()
-    sin_fugas(lambda: rm.tir([1000], 10.0, 0.0, [0], [10]))
+    sin_fugas_donde_se_cuenta(lambda: rm.tir([1000], 10.0, 0.0, [0], [10]))
 
 
 class AhorroQueFalla(object):
@@ -636,7 +637,7 @@ def test_la_pasada_que_pierde_el_cambio_de_signo_se_repite(monkeypatch, sin_repe
         assert clave(repetida["tasaFinal"]) == clave(perdida["tasaFinal"] + paso)
     monkeypatch.undo()
     medidas = sin_repetir[pasada][0][0]
-    sin_fugas(lambda: rm.tir(*medidas))
+    sin_fugas_donde_se_cuenta(lambda: rm.tir(*medidas))
 
 
 def test_todo_conjunto_con_raiz_obtiene_su_tasa():
