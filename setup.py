@@ -134,6 +134,9 @@ if __name__ == "__main__":
         # The module imports NumPy when it is imported and walks its arange;
         # 1.16, the last series for Python 2.7, is the one it is tested with.
         install_requires=["numpy>=1.16"],
+        # The interpreters it builds for: 2.7 and 3.11 on (marco/interprete.h
+        # stops the build with one line on a 3.x it cannot read).
+        python_requires=">=2.7," + ",".join("!=3.%d.*" % k for k in range(11)),
         cmdclass={"build_ext": BuildExt},
         zip_safe=False,
         **STUBS

@@ -115,7 +115,7 @@ bool enlazar(const Firma& firma, PyObject* args, PyObject* kwds, PyObject** slot
     // what the interpreter's own functions assume too.
     Py_ssize_t restantes = PyDict_Size(kwds);
     for (Py_ssize_t k = posicionales; k < n && restantes > 0; ++k) {
-        PyObject* valor = PyDict_GetItem(kwds, firma.nombres[k]);
+        PyObject* valor = interprete::itemPrestado(kwds, firma.nombres[k]);
         if (valor) {
             slots[k] = valor;
             --restantes;

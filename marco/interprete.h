@@ -25,6 +25,20 @@ namespace interprete {
 // as a strong reference by the lookup itself, and a list is read under its
 // own lock.
 
+/// The item of `d` under `clave`, borrowed; null, with no error set, when
+/// there is none or the lookup fails (a key of a str subclass whose __eq__
+/// raises).  Silent on every interpreter, as PyDict_GetItem was until 3.13,
+/// which reports such a failure on standard error as an unraisable one.
+inline PyObject* itemPrestado(PyObject* d, PyObject* clave) {
+#if PY_MAJOR_VERSION >= 3
+    PyObject* valor = PyDict_GetItemWithError(d, clave);
+    if (!valor) PyErr_Clear();
+    return valor;
+#else
+    return PyDict_GetItem(d, clave);
+#endif
+}
+
 #ifdef Py_GIL_DISABLED
 
 /// The item of `d` under the interned name `clave`, as a new reference;
@@ -170,7 +184,7 @@ class Vigilada {
 #else  // the interpreter lock is held by every call
 
 inline PyObject* itemDeDict(PyObject* d, PyObject* clave) {
-    PyObject* valor = PyDict_GetItem(d, clave);
+    PyObject* valor = itemPrestado(d, clave);
     Py_XINCREF(valor);
     return valor;
 }
@@ -193,7 +207,7 @@ class Vigilada {
     static bool vigilar(Vigilada*, int) { return false; }
     bool aceptada() const {
         if (!d) return false;
-        PyObject* valor = PyDict_GetItem(d, clave);
+        PyObject* valor = itemPrestado(d, clave);
         return valor && acepta(valor);
     }
     void poner(PyObject* dict, PyObject* nombre, bool (*prueba)(PyObject*)) {
@@ -211,6 +225,14 @@ class Vigilada {
 #endif
 
 #if PY_MAJOR_VERSION >= 3
+
+#if PY_VERSION_HEX < 0x030B0000
+#error \
+    "rentabilidadMedidas builds for CPython 2.7 and 3.11 to 3.13: before 3.11 PyThreadState has no recursion_remaining, which the recursion checks read"
+#elif PY_VERSION_HEX >= 0x030E0000
+#error \
+    "rentabilidadMedidas builds for CPython 2.7 and 3.11 to 3.13: CPython 3.14 removed PyThreadState.c_recursion_remaining, which the recursion checks read"
+#endif
 
 // --- ints: an exact int whose value fits a C long ------------------------
 
@@ -264,13 +286,17 @@ inline PyObject* reprEnBytes(PyObject* o) {
 
 /// Whether `o` divides as an integer: a Python int or bool, or a NumPy
 /// integer scalar (recognised by its base type's name, NumPy not linked).
+/// NumPy's integer type is a static type: a class of Python code may take
+/// the name "numpy.integer" too, but it is a heap type, and no integer.
 inline bool esEnteroParaDividir(PyObject* o) {
     if (PyLong_Check(o)) return true;
     PyObject* mro = Py_TYPE(o)->tp_mro;
     if (!mro || !PyTuple_Check(mro)) return false;
     for (Py_ssize_t k = 0; k < PyTuple_GET_SIZE(mro); ++k) {
         auto* t = reinterpret_cast<PyTypeObject*>(PyTuple_GET_ITEM(mro, k));
-        if (std::strcmp(t->tp_name, "numpy.integer") == 0) return true;
+        if (!(t->tp_flags & Py_TPFLAGS_HEAPTYPE) && std::strcmp(t->tp_name, "numpy.integer") == 0) {
+            return true;
+        }
     }
     return false;
 }
@@ -285,6 +311,16 @@ inline PyObject* dividirClasico(PyObject* a, PyObject* b) {
 inline void errorPocosValores(Py_ssize_t esperados, Py_ssize_t hallados) {
     PyErr_Format(PyExc_ValueError, "not enough values to unpack (expected %zd, got %zd)", esperados,
                  hallados);
+}
+/// The interpreter's TypeError for unpacking `o`, which gave no iterator:
+/// an object that is neither iterable nor a sequence is named as
+/// "non-iterable", as the interpreter's own unpacking words it; any other
+/// failure of the iterator stands.
+inline void errorDesempaquetar(PyObject* o) {
+    if (PyErr_ExceptionMatches(PyExc_TypeError) && !Py_TYPE(o)->tp_iter && !PySequence_Check(o)) {
+        PyErr_Format(PyExc_TypeError, "cannot unpack non-iterable %.200s object",
+                     Py_TYPE(o)->tp_name);
+    }
 }
 /// Whether the double routes may take an int of value `v`: whether their
 /// plain cast converts it to a double as every operation of the host does,
@@ -494,6 +530,8 @@ inline void errorPocosValores(Py_ssize_t, Py_ssize_t hallados) {
     PyErr_Format(PyExc_ValueError, "need more than %zd value%.1s to unpack", hallados,
                  hallados == 1 ? "" : "s");
 }
+/// The iterator's own TypeError stands: "'X' object is not iterable".
+inline void errorDesempaquetar(PyObject*) {}
 /// Whether the double routes may take an int of value `v`: always, since
 /// the interpreter's float arithmetic and NumPy's convert every int with the
 /// plain cast that the routes make.

@@ -192,7 +192,10 @@ bool desempaquetar(Ref objeto, Ref& a, Ref& b) {
         return true;
     }
     Ref it = Ref::steal(PyObject_GetIter(o));
-    if (!it) return false;
+    if (!it) {
+        interprete::errorDesempaquetar(o);
+        return false;
+    }
     objeto.reset();
     iternextfunc siguiente = Py_TYPE(it.get())->tp_iternext;
     Ref valores[n];

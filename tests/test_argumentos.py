@@ -144,6 +144,26 @@ def test_clave_unicode_sin_forma_ascii():
     ]
 
 
+def test_clave_cuya_comparacion_falla_se_enlaza_en_silencio():
+    # A keyword of a str subclass whose __eq__ raises: the lookup of a
+    # parameter's name by hash compares it and fails, and the binding goes
+    # on, matching it by its text, with nothing written on standard error
+    # (3.13's dictionary lookup reports such a failure unless asked not to).
+    codigo = (
+        "import rentabilidadMedidas as m\n"
+        "class Rara(str):\n"
+        "    __hash__ = str.__hash__\n"
+        "    def __eq__(self, otro):\n"
+        "        raise ValueError('eq')\n"
+        "print(repr([m.formulaVan(100.0, 50.0, 0.0, 0.0, 0.05, **{Rara('vidaUtil'): 3}),\n"
+        "            m.formulaVan(100.0, 50.0, 0.0, 0.0, 0.05, 3)]))\n"
+    )
+    rc, out, err = variantes.correr(codigo)
+    assert err == ""
+    con_rara, con_posicion = variantes.salida(rc, out, err)
+    assert con_rara.hex() == con_posicion.hex()
+
+
 # ---------------------------------------------------------------------------
 # Binding that succeeds, seen through formulaVan
 

@@ -980,8 +980,14 @@ def test_la_rueda_se_importa_dentro_del_arbol_del_anfitrion(tmpdir):
     (rueda,) = tmpdir.join("dist").listdir()
     with zipfile.ZipFile(str(rueda)) as z:
         (metadatos,) = [n for n in z.namelist() if n.endswith(".dist-info/METADATA")]
-        assert [re.sub(b"[ ()]", b"", l) for l in z.read(metadatos).splitlines()
+        lineas = z.read(metadatos).splitlines()
+        assert [re.sub(b"[ ()]", b"", l) for l in lineas
                 if l.startswith(b"Requires-Dist:")] == [b"Requires-Dist:numpy>=1.16"]
+        # pip refuses, in one line, the interpreters the module does not
+        # build for: 3.0 to 3.10 (and, through the seam, 3.14 and later).
+        (requiere,) = [l for l in lineas if l.startswith(b"Requires-Python:")]
+        assert sorted(requiere.split(b":", 1)[1].strip().split(b",")) == sorted(
+            [b">=2.7"] + [("!=3.%d.*" % k).encode("ascii") for k in range(11)])
         (biblioteca,) = [n for n in z.namelist() if n.endswith(".so")]
         assert biblioteca == "rentabilidadMedidas" + (sysconfig.get_config_var("EXT_SUFFIX") or ".so")
         paquete = tmpdir.join("arbol", "pyx", "Trama", "librerias", "interfazVum_v23415")

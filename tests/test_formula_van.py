@@ -297,6 +297,29 @@ def test_igual_que_la_referencia():
     assert distintos == []
 
 
+# A class of Python code may take the name of NumPy's integer type, but it is
+# no integer: its values divide as floats, as the reference divides them.
+# Its arithmetic keeps its type, so that both operands of the year's
+# division are of it.
+def _del_falso(operacion):
+    return lambda a, b: UnFalso(operacion(float(a), float(b)))
+
+
+EnteroFalso = type("numpy.integer", (float,), {})
+UnFalso = type("UnFalso", (EnteroFalso,), dict(
+    ("__%s__" % nombre, _del_falso(operacion)) for nombre, operacion in [
+        ("add", lambda a, b: a + b), ("radd", lambda a, b: b + a), ("mul", lambda a, b: a * b),
+        ("rmul", lambda a, b: b * a), ("pow", lambda a, b: a ** b)]))
+
+
+@pytest.mark.parametrize("args", [
+    (0.0, UnFalso(7.0), 0, 0.0, UnFalso(0.5), 2),
+    (0.0, UnFalso(100.0), UnFalso(0.02), 0.0, UnFalso(0.05), 10),
+])
+def test_una_clase_con_el_nombre_de_los_enteros_de_numpy_divide_como_real(args):
+    assert desenlace(formulaVan, args) == desenlace(referencia.formulaVan, args)
+
+
 # ---------------------------------------------------------------------------
 # Reference counts
 

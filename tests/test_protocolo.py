@@ -513,6 +513,16 @@ else:
     UNO = "need more than 1 value to unpack"
     NINGUNO = "need more than 0 values to unpack"
 
+def _al_desempaquetar(valor):
+    """The message of the interpreter's own unpacking of ``valor`` into two
+    ("cannot unpack non-iterable int object" on 3.x)."""
+    try:
+        a, b = valor
+    except TypeError as e:
+        return str(e)
+    raise AssertionError("%r unpacks" % (valor,))
+
+
 # what the first pass hands back; what unpacking it raises (None: it gives
 # two Nones, so tir returns None) and its message; the reads of the iterator
 DESEMPAQUES = [
@@ -532,8 +542,8 @@ DESEMPAQUES = [
     _antigua("clase antigua tras el segundo", lambda: Lector(None, None, Lanza(ANTIGUA)), Antigua, None, 3),
     ("subclase de tupla", lambda: TuplaDeDos((1, 2, 3)), None, None, None),
     ("subclase de lista", lambda: ListaDeDos([1]), None, None, None),
-    ("entero", lambda: 5, TypeError, "'int' object is not iterable", None),
-    ("None", lambda: None, TypeError, "'NoneType' object is not iterable", None),
+    ("entero", lambda: 5, TypeError, _al_desempaquetar(5), None),
+    ("None", lambda: None, TypeError, _al_desempaquetar(None), None),
 ]
 
 
