@@ -1337,6 +1337,10 @@ def main(argv=None, salida=sys.stdout, errores=sys.stderr):
     leaves it as a traceback: one that nothing above foresaw is reported in
     one line, with status 2."""
     try:
+        if salida is None:
+            # Started with its standard output closed (``>&-``): the tables
+            # have nowhere to go.
+            raise IOError(errno.EBADF, "standard output is closed")
         return _tasar(argv, salida, errores)
     except KeyboardInterrupt:
         texto_ = u"interrupted"
@@ -1357,7 +1361,8 @@ def main(argv=None, salida=sys.stdout, errores=sys.stderr):
 if __name__ == "__main__":
     estado = main()
     try:
-        sys.stdout.flush()
+        if sys.stdout is not None:
+            sys.stdout.flush()
     except (IOError, OSError):
         # A closed pipe: point the output at nothing, so that the interpreter's
         # own flush at exit does not report it.

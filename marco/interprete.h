@@ -228,10 +228,10 @@ class Vigilada {
 
 #if PY_VERSION_HEX < 0x030B0000
 #error \
-    "rentabilidadMedidas builds for CPython 2.7 and 3.11 to 3.13: before 3.11 PyThreadState has no recursion_remaining, which the recursion checks read"
-#elif PY_VERSION_HEX >= 0x030E0000
+    "rentabilidadMedidas builds for CPython 2.7 and 3.11 to 3.15: before 3.11 PyThreadState has no recursion_remaining, which the recursion checks read"
+#elif PY_VERSION_HEX >= 0x03100000
 #error \
-    "rentabilidadMedidas builds for CPython 2.7 and 3.11 to 3.13: CPython 3.14 removed PyThreadState.c_recursion_remaining, which the recursion checks read"
+    "rentabilidadMedidas builds for CPython 2.7 and 3.11 to 3.15: after 3.15 no check of the C stack that the recursion checks read is known"
 #endif
 
 // --- ints: an exact int whose value fits a C long ------------------------
@@ -360,17 +360,30 @@ constexpr const char* kProfundidadDeRange = "";
 constexpr bool kRangeComprueba = true;
 constexpr const char* kProfundidadDeRange = kEnComparacion;
 #endif
-/// How many nested recursion checks from here would pass.  From 3.12 the
-/// checks count against the C limit, which sys.setrecursionlimit does not
-/// move (Python frames have a limit of their own): on 3.12 a check fails
-/// when no level is left, on 3.13 once the count has gone below zero.
-inline int profundidadLibre() {
-#if PY_VERSION_HEX >= 0x030D0000
-    return PyThreadState_Get()->c_recursion_remaining + 1;
+#if PY_VERSION_HEX >= 0x030E0000
+// Exported on 3.14 and 3.15, declared in the public headers on 3.14 only.
+extern "C" int _Py_ReachedRecursionLimitWithMargin(PyThreadState* tstate, int margin_count);
+#endif
+/// Whether `k` nested recursion checks made from here would all pass.  From
+/// 3.12 the checks count against the C limit, which sys.setrecursionlimit
+/// does not move (Python frames have a limit of their own): on 3.12 a check
+/// fails when no level is left, on 3.13 once the count has gone below zero.
+/// From 3.14 no level is counted: a check fails where the C stack has come
+/// within the interpreter's margin of its end, so k levels are stack to
+/// spare for k nested calls of the module's generic operations.  Each margin
+/// is 2048 words (4096 in a debug build), and the deepest of those calls
+/// take less than a tenth of one a level (measured by
+/// tests/test_rutas.py's calls at the C limit), so one margin per sixteen
+/// levels answers the same as the counts did.
+inline bool hayNivelesLibres(int k) {
+#if PY_VERSION_HEX >= 0x030E0000
+    return !_Py_ReachedRecursionLimitWithMargin(PyThreadState_Get(), (k + 15) / 16);
+#elif PY_VERSION_HEX >= 0x030D0000
+    return PyThreadState_Get()->c_recursion_remaining + 1 >= k;
 #elif PY_VERSION_HEX >= 0x030C0000
-    return PyThreadState_Get()->c_recursion_remaining;
+    return PyThreadState_Get()->c_recursion_remaining >= k;
 #else
-    return PyThreadState_Get()->recursion_remaining;
+    return PyThreadState_Get()->recursion_remaining >= k;
 #endif
 }
 
@@ -550,10 +563,10 @@ constexpr char kEnComparacion[] = " in cmp";
 /// The recursion check that calling `range` makes: that of the generic call.
 constexpr bool kRangeComprueba = true;
 constexpr const char* kProfundidadDeRange = " while calling a Python object";
-/// How many nested recursion checks from here would pass: each check adds a
-/// level to the thread's depth and fails beyond the limit.
-inline int profundidadLibre() {
-    return Py_GetRecursionLimit() - PyThreadState_GET()->recursion_depth;
+/// Whether `k` nested recursion checks from here would all pass: each check
+/// adds a level to the thread's depth and fails beyond the limit.
+inline bool hayNivelesLibres(int k) {
+    return Py_GetRecursionLimit() - PyThreadState_GET()->recursion_depth >= k;
 }
 
 inline bool esBuiltinDelHost(PyObject* f, const char* nombre, PyObject*) {

@@ -77,7 +77,7 @@ inline bool comprobarProfundidad(const char* donde = interprete::kEnLlamada) {
 
 /// Whether `k` nested recursion checks made from here would all pass: for a
 /// route that leaves out calls whose checks nest up to that depth.
-inline bool hayProfundidad(int k) { return interprete::profundidadLibre() >= k; }
+inline bool hayProfundidad(int k) { return interprete::hayNivelesLibres(k); }
 
 /// The recursion check that the call of the host's `range` makes with
 /// counts that fit a C long, if any, for a route that leaves that call out.

@@ -30,13 +30,13 @@ for herramienta in clang-tidy cppcheck clang-format; do
 done
 declare -A VERSION=()
 for env in "${INTERPRETES[@]}"; do
-    [ -x "$(python_de "$env")" ] || { log "$env is missing: run scripts/setup.sh"; exit 1; }
-    VERSION[$env]="$("$(python_de "$env")" -c 'import sys, sysconfig
+    existe "$env" || { log "$env is missing: run scripts/setup.sh"; exit 1; }
+    VERSION[$env]="$(en "$env" python -c 'import sys, sysconfig
 print("%d.%d%s" % (sys.version_info[0], sys.version_info[1], "t" if sysconfig.get_config_var("Py_GIL_DISABLED") else ""))')"
 done
 
-mapfile -t FUENTES < <("$(python_de "${INTERPRETES[0]}")" scripts/construccion.py fuentes)
-mapfile -t CABECERAS < <("$(python_de "${INTERPRETES[0]}")" scripts/construccion.py cabeceras)
+mapfile -t FUENTES < <(en "${INTERPRETES[0]}" python scripts/construccion.py fuentes)
+mapfile -t CABECERAS < <(en "${INTERPRETES[0]}" python scripts/construccion.py cabeceras)
 
 salida="$(mktemp -d)"
 trap 'rm -rf "$salida"' EXIT
@@ -47,7 +47,7 @@ trap 'rm -rf "$salida"' EXIT
 versiones=()
 for env in "${INTERPRETES[@]}"; do
     versiones+=("${VERSION[$env]}")
-    "$(python_de "$env")" scripts/construccion.py banderas >"$salida/banderas-${VERSION[$env]}"
+    en "$env" python scripts/construccion.py banderas >"$salida/banderas-${VERSION[$env]}"
 done
 export salida
 for env in "${INTERPRETES[@]}"; do

@@ -79,11 +79,11 @@ for env in "${entornos[@]}"; do
     mapfile -t suyas < <(opciones_de "$env")
     if [ "$programa" = bench.py ]; then
         cota="build/bench/${env#.}"
-        "$(python_de "$env")" bench/cota/construir.py "$cota"
+        en "$env" python bench/cota/construir.py "$cota"
         suyas=(--cota "$ROOT/$cota" "${suyas[@]}")
     fi
     log "bench/$programa on $env"
     # From the caller's folder, so that a relative --json FILE lands there.
-    (cd "$LLAMADOR" && "$ROOT/$(python_de "$env")" "$ROOT/bench/$programa" "${suyas[@]}") || estado=1
+    (cd "$LLAMADOR" && en "$env" python "$ROOT/bench/$programa" "${suyas[@]}") || estado=1
 done
 exit $estado

@@ -6,7 +6,8 @@
 #
 #   bash scripts/build.sh [ENV...]
 #
-# Per environment, its interpreter's pip builds the wheel of the checkout
+# Per environment, its interpreter's pip (in the chroot for the chroot's
+# environments, scripts/en.sh) builds the wheel of the checkout
 # (`pip wheel .`, the very build that `pip install .` makes and installs)
 # into dist/ENV/ (dist/venv27/, dist/venv311-dbg/, ...), and installs that
 # wheel: so each interpreter gets its own wheel, and the module the tests
@@ -49,7 +50,7 @@ huella() {
 # The files of the build, as setup.py gives them (once per run).
 lista=()
 dependencias() {
-    [ "${#lista[@]}" -gt 0 ] || mapfile -t lista < <("$(python_de "$1")" scripts/construccion.py dependencias)
+    [ "${#lista[@]}" -gt 0 ] || mapfile -t lista < <(en "$1" python scripts/construccion.py dependencias)
     [ "${#lista[@]}" -gt 0 ] || { log "scripts/construccion.py listed no sources"; exit 1; }
 }
 
@@ -63,8 +64,7 @@ al_dia() {
 for env in "$@"; do
     env="${env%/}"
     conocido "$env"
-    py="$(python_de "$env")"
-    [ -x "$py" ] || { log "$env is missing: run scripts/setup.sh"; exit 1; }
+    existe "$env" || { log "$env is missing: run scripts/setup.sh"; exit 1; }
     al_dia "$env" && continue
     log "building the module's wheel and installing it into $env"
     dependencias "$env"
@@ -76,9 +76,9 @@ for env in "$@"; do
     # in a copy) goes first: distutils reuses a library it finds newer than
     # the sources, whatever CXX now names.
     rm -rf build/lib.* build/temp.* build/bdist.*
-    "$py" -m pip wheel "${PIP_FLAGS[@]}" --no-deps --no-build-isolation -w "$ruedas" . >/dev/null
+    en "$env" python -m pip wheel "${PIP_FLAGS[@]}" --no-deps --no-build-isolation -w "$ruedas" . >/dev/null
     rueda=("$ruedas"/*.whl)
     [ -f "${rueda[0]}" ] || { log "pip made no wheel in $ruedas"; exit 1; }
-    "$py" "${PIP_INSTALL[@]}" --no-deps --no-index --force-reinstall "${rueda[0]}" >/dev/null
+    en "$env" python "${PIP_INSTALL[@]}" --no-deps --no-index --force-reinstall "${rueda[0]}" >/dev/null
     printf '%s\n' "$want" "${lista[@]}" >"$env/.stamp-build"
 done

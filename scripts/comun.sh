@@ -19,7 +19,12 @@
 # - conocido ENV: stops the script in one line unless ENV is in the table;
 # - entornos_presentes: the environments that exist, one per line;
 # - depuracion ENV: whether its interpreter is a debug build;
-# - python_de ENV: the interpreter of an environment.
+# - existe ENV: whether it is there; en ENV PROGRAM ARGS...: runs a program
+#   of its bin/ (in the chroot for the chroot's environments), en_chroot
+#   FOLDER PROGRAM ARGS...: a program of the chroot;
+# - CACHE: the cache outside the checkout; CHROOT: the chroot in it;
+# - python_de ENV: the interpreter of an environment, as a path in the
+#   checkout (run it with en, which also serves the chroot's).
 set -euo pipefail
 
 LLAMADOR="$PWD"
@@ -53,12 +58,72 @@ conocido() {
 
 python_de() { printf '%s/bin/python\n' "$1"; }
 
+# The cache outside the checkout, shared by every checkout of this user: the
+# apt configuration and lists for Debian 13's sources, the source packages,
+# the interpreters compiled from them, and the chroot of Debian testing
+# (RM_CACHE moves it, for example to an empty folder to measure a set-up
+# from nothing).
+CACHE="${RM_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/rentabilidadMedidas}"
+CHROOT="$CACHE/chroot/testing"
+
+# existe ENV: whether the environment is there.  An environment in the
+# chroot has its interpreter's link pointing inside it, which the machine
+# itself cannot follow.
+existe() { [ -f "$1/pyvenv.cfg" ] && { [ -x "$1/bin/python" ] || [ -L "$1/bin/python" ]; }; }
+
 entornos_presentes() {
     local env
     for env in "${ENTORNOS[@]}"; do
-        [ -x "$(python_de "$env")" ] && printf '%s\n' "$env"
+        ! existe "$env" || printf '%s\n' "$env"
     done
     return 0
+}
+
+# en_chroot FOLDER PROGRAM [ARGS...]: runs PROGRAM in the chroot of Debian
+# testing, in FOLDER (the checkout's root where FOLDER is outside it), with
+# the checkout at the same path, and this machine's name server,
+# certificates and wheel folder (those of its package cache).  The mounts are made in a
+# mount namespace of the program's own, so they are gone when it ends,
+# however it ends; nothing of them is left on the machine.  Arguments,
+# standard streams, the exit status and the variables pass through, with
+# RM_EN_CHROOT=1 beside them.
+en_chroot() {
+    local dentro="$1"
+    shift
+    [ -x "$CHROOT/usr/bin/env" ] || { log "no chroot of Debian testing in $CHROOT: run scripts/setup.sh"; return 1; }
+    unshare --mount --propagation private -- /bin/bash -c '
+        set -e
+        c="$1" raiz="$2" dentro="$3"
+        shift 3
+        mount -t proc proc "$c/proc"
+        mount --rbind /dev "$c/dev"
+        mount -t tmpfs tmpfs "$c/tmp"
+        mkdir -p "$c$raiz"
+        mount --bind "$raiz" "$c$raiz"
+        mount --bind /etc/resolv.conf "$c/etc/resolv.conf"
+        [ ! -f /etc/ssl/certs/ca-certificates.crt ] ||
+            mount --bind /etc/ssl/certs/ca-certificates.crt "$c/etc/ssl/certs/ca-certificates.crt"
+        # The folder of wheels that pip is pointed at (PIP_FIND_LINKS), where
+        # the machine has it.
+        if [ -d /opt/wheels ]; then
+            mkdir -p "$c/opt/wheels"
+            mount --bind -o ro /opt/wheels "$c/opt/wheels"
+        fi
+        case "$dentro" in "$raiz" | "$raiz"/*) ;; *) dentro="$raiz" ;; esac
+        exec chroot "$c" /usr/bin/env --chdir="$dentro" RM_EN_CHROOT=1 "$@"
+    ' en_chroot "$CHROOT" "$ROOT" "$dentro" "$@"
+}
+
+# en ENV PROGRAM [ARGS...]: runs a program of ENV's bin/ (python, pip...),
+# in the chroot for an environment whose route is the chroot.
+en() {
+    local env="$1" programa="$2"
+    shift 2
+    if [ "${RUTA[$env]}" = chroot ]; then
+        en_chroot "$PWD" "$ROOT/$env/bin/$programa" "$@"
+    else
+        "$ROOT/$env/bin/$programa" "$@"
+    fi
 }
 
 # depuracion ENV: whether ENV's interpreter is a debug build (Debian's

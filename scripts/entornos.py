@@ -22,9 +22,12 @@ import sys
 RAIZ = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TABLA = os.path.join(RAIZ, "scripts", "entornos.txt")
 
-RUTAS = ("debian11", "debian12", "pyenv", "debian13")
+RUTAS = ("debian11", "debian12", "pyenv", "debian13", "chroot")
 ROLES = ("main", "suite", "cross-build", "analysis", "sanitizers", "memcheck", "tsan", "fuzzing", "coverage",
          "bench", "threads")
+# The roles that an environment in the chroot can have: the sanitizers, the
+# analysis, the fuzzer and the coverage run need the machine's own tools.
+ROLES_DEL_CHROOT = ("suite", "cross-build", "bench")
 # The roles for which an environment is set up without its for-checks files.
 SIN_PRUEBAS = ("main", "bench")
 
@@ -67,6 +70,9 @@ def leer(ruta=TABLA):
             for rol in fila.roles:
                 if rol not in ROLES:
                     raise mal("%s: unknown role %r (roles: %s)" % (fila.nombre, rol, ", ".join(ROLES)))
+                if fila.ruta == "chroot" and rol not in ROLES_DEL_CHROOT:
+                    raise mal("%s: the role %s needs the machine's own tools, which the chroot has not (its "
+                              "roles: %s)" % (fila.nombre, rol, ", ".join(ROLES_DEL_CHROOT)))
             vistos.add(fila.nombre)
             filas.append(fila)
     return filas

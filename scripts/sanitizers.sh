@@ -60,10 +60,10 @@ mkdir -p "$INFORMES"
 estado=0
 
 # The major version of an environment's interpreter.
-version_de() { "$(python_de "$1")" -c 'import sys; print(sys.version_info[0])'; }
+version_de() { en "$1" python -c 'import sys; print(sys.version_info[0])'; }
 
 # The folder of a variant built for the environment's interpreter.
-variante() { "$(python_de "$1")" scripts/construccion.py variante "$2"; }
+variante() { en "$1" python scripts/construccion.py variante "$2"; }
 
 # preparar ENV NAME: what a run on ENV needs, into the caller's variables:
 # py (its interpreter), informes (its reports' folder build/sanitizers/NAME,

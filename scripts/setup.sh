@@ -104,11 +104,7 @@ system_packages() {
 # ---------------------------------------------------------------------------
 # Debian 13's source packages
 
-# The cache outside the checkout, shared by every checkout of this user:
-# apt's own configuration and lists for Debian 13's sources, the source
-# packages, and the interpreters compiled from them (RM_CACHE moves it, for
-# example to an empty folder to measure a set-up from nothing).
-CACHE="${RM_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/rentabilidadMedidas}"
+# CACHE, the cache outside the checkout, is comun.sh's.
 
 # apt's own configuration for Debian 13's source packages: only a deb-src
 # entry of Debian 13 ("trixie", main) on the machine's own mirror, its lists
@@ -233,6 +229,70 @@ ruta_pyenv() {
     INTERPRETE_DE="$dir/bin/python$minor"
 }
 
+# chroot: Debian testing's own CPython (python3.X, or python3.Xd, the debug
+# interpreter of python3.X-dbg), in a chroot of Debian testing made with
+# debootstrap in the cache, from the machine's own mirror.  Debian 12 has
+# neither 3.14 nor 3.15, their sources are not served here, and testing's
+# binaries need a newer C library than Debian 12's: installed on the machine
+# itself they would break it, inside the chroot they run on their own.  The
+# chroot is made once (about a minute and 1.5 GB) with every package that
+# the table's chroot environments need, and reused: a package that a new row
+# asks for is installed into it then.  It keeps the versions of the day it
+# was made; testing moves on, so a new machine may get newer patch releases,
+# and the day testing drops a version the set-up says so in one line
+# (remove $CHROOT to make it anew).  debootstrap runs in a mount namespace
+# of its own, as every program in the chroot (comun.sh's en_chroot), so no
+# mount is left behind, however it ends.
+CHROOT_LISTO=""
+ruta_chroot() {
+    local interp="$1" env paquetes=(g++ make pkg-config ninja-build ca-certificates) falta=() p cerrojo
+    case "$interp" in
+        python3.*d) paquetes+=("${interp%d}-dbg") ;;
+        python3.*) ;;
+        *) log "the route chroot has no interpreter $interp (python3.X, python3.Xd)"; exit 1 ;;
+    esac
+    INTERPRETE_DE="/usr/bin/$interp"
+    [ -z "$CHROOT_LISTO" ] || [ ! -x "$CHROOT$INTERPRETE_DE" ] || return 0
+    for env in "${ENTORNOS[@]}"; do
+        [ "${RUTA[$env]}" = chroot ] || continue
+        p="${INTERPRETE[$env]%d}"
+        paquetes+=("$p" "$p-dev" "$p-venv")
+        [ "$p" = "${INTERPRETE[$env]}" ] || paquetes+=("$p-dbg")
+    done
+    mkdir -p "$CACHE/chroot"
+    exec {cerrojo}>"$CACHE/.cerrojo"
+    if ! flock -n "$cerrojo"; then
+        log "waiting for another set-up that is making the chroot or compiling in $CACHE"
+        flock "$cerrojo"
+    fi
+    if [ ! -f "$CHROOT/.hecho" ]; then
+        system_commands debootstrap:debootstrap unshare:util-linux
+        local mirror
+        mirror="$(debian_mirror)"
+        log "making a chroot of Debian testing in $CHROOT (debootstrap, about a minute), for its CPython"
+        rm -rf "$CHROOT.obra"
+        if ! unshare --mount --propagation private -- debootstrap --variant=minbase \
+            --include="$(IFS=,; echo "${paquetes[*]}")" testing "$CHROOT.obra" "$mirror" \
+            /usr/share/debootstrap/scripts/sid >"$CACHE/chroot/debootstrap.log" 2>&1; then
+            log "debootstrap failed (Debian testing may no longer serve one of ${paquetes[*]}): see $CACHE/chroot/debootstrap.log"
+            exit 1
+        fi
+        mv "$CHROOT.obra" "$CHROOT"
+        date -u +%Y-%m-%d >"$CHROOT/.hecho"
+    fi
+    for p in "${paquetes[@]}"; do
+        [ -e "$CHROOT/var/lib/dpkg/info/$p.list" ] || [ -e "$CHROOT/var/lib/dpkg/info/$p:amd64.list" ] || falta+=("$p")
+    done
+    if [ "${#falta[@]}" -gt 0 ]; then
+        log "installing ${falta[*]} into the chroot $CHROOT"
+        en_chroot / apt-get -qq update && DEBIAN_FRONTEND=noninteractive en_chroot / apt-get install -y -qq "${falta[@]}" >/dev/null ||
+            { log "Debian testing does not serve ${falta[*]} today"; exit 1; }
+    fi
+    exec {cerrojo}>&-
+    [ -x "$CHROOT$INTERPRETE_DE" ] || { log "the chroot $CHROOT has no $INTERPRETE_DE"; exit 1; }
+    CHROOT_LISTO=1
+}
+
 # What compiling CPython needs beyond gcc: make, and the libraries of the
 # modules that pip and NumPy's build use (ssl, zlib, lzma, bz2, ctypes).
 CPYTHON_BUILD_PACKAGES=(make libssl-dev zlib1g-dev liblzma-dev libbz2-dev libffi-dev xz-utils)
@@ -346,8 +406,11 @@ env_tool() {
 # environment) uses the pinned build tools installed before it, found on the
 # path that the environment's bin/ leads, as when it is activated.
 make_env() {
-    local dir="$1" interp="$2"
+    local dir="$1" interp="$2" aqui=()
     shift 2
+    # The chroot's interpreters run inside it, with the checkout at the same
+    # path.
+    [ "${RUTA[$dir]:-}" != chroot ] || aqui=(en_chroot "$ROOT")
     local reqs=("$@") aislamiento=()
     case "$interp" in
         *python2.7*) ;;
@@ -356,7 +419,7 @@ make_env() {
             aislamiento=(--no-build-isolation)
             ;;
     esac
-    if [ ! -x "$dir/bin/python" ] || ! grep -Eqx "(base-)?executable = $interp" "$dir/pyvenv.cfg" 2>/dev/null; then
+    if ! existe "$dir" || ! grep -Eqx "(base-)?executable = $interp" "$dir/pyvenv.cfg" 2>/dev/null; then
         [ -e "$dir" ] && log "$dir is not an environment on $interp: making it anew"
         log "creating $dir on $interp"
         rm -rf "$dir"
@@ -365,22 +428,22 @@ make_env() {
                 "$VENV_TOOL/bin/virtualenv" -q -p "$interp" --pip 20.3.4 --setuptools 44.1.1 --wheel 0.37.1 \
                     --no-periodic-update "$dir"
                 ;;
-            *) "$interp" -m venv "$dir" ;;
+            *) "${aqui[@]}" "$interp" -m venv "$ROOT/$dir" ;;
         esac
     fi
     local bin req stamp want hecho=""
-    bin="$(cd "$dir/bin" && pwd)"
+    bin="$ROOT/$dir/bin"
     for req in "${reqs[@]}"; do
         stamp="$dir/.stamp-$(basename "$req" .txt)"
         want="$(sha256sum "$req" | cut -d' ' -f1)"
         [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ] && continue
         log "installing $req into $dir"
-        PATH="$bin:$PATH" "$bin/python" "${PIP_INSTALL[@]}" "${aislamiento[@]}" -r "$req"
+        PATH="$bin:$PATH" "${aqui[@]}" "$bin/python" "${PIP_INSTALL[@]}" "${aislamiento[@]}" -r "$ROOT/$req"
         echo "$want" >"$stamp"
         hecho=1
     done
-    if [ -n "$hecho" ] && ! "$bin/python" -m pip check "${PIP_FLAGS[@]}" >/dev/null; then
-        "$bin/python" -m pip check
+    if [ -n "$hecho" ] && ! "${aqui[@]}" "$bin/python" -m pip check "${PIP_FLAGS[@]}" >/dev/null; then
+        "${aqui[@]}" "$bin/python" -m pip check
         log "$dir has conflicting requirements"
         exit 1
     fi
@@ -394,8 +457,10 @@ interprete() {
     local env="$1"
     # shellcheck disable=SC2086 # the configure flags, one word each
     "ruta_${RUTA[$env]}" "${INTERPRETE[$env]}" ${CONFIGURE[$env]}
+    local aqui=()
+    [ "${RUTA[$env]}" != chroot ] || aqui=(en_chroot "$ROOT")
     if depuracion "$env"; then
-        "$INTERPRETE_DE" -c 'import sys; sys.exit(not hasattr(sys, "gettotalrefcount"))' ||
+        "${aqui[@]}" "$INTERPRETE_DE" -c 'import sys; sys.exit(not hasattr(sys, "gettotalrefcount"))' ||
             { log "$INTERPRETE_DE, the debug interpreter of $env, has no sys.gettotalrefcount"; exit 1; }
     fi
 }

@@ -133,10 +133,8 @@ done
 duracion() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
 
 suite() {
-    local py
-    py="$(python_de "$1")"
-    echo "   ($("$py" -c 'import sys; print(sys.executable)'))"
-    "$py" -m pytest "${PYTEST[@]}" tests
+    echo "   ($(en "$1" python -c 'import sys; print(sys.executable)'))"
+    en "$1" python -m pytest "${PYTEST[@]}" tests
 }
 # correr STAGE: the command of a stage after the build.
 correr() {
@@ -145,7 +143,7 @@ correr() {
         "static analysis") bash scripts/analisis.sh ;;
         tests) suite "$env" ;;
         cross-build)
-            env RM_CRUCE=1 "$(python_de "$(con_rol cross-build | head -n 1)")" -m pytest -q -rs -p no:cacheprovider \
+            RM_CRUCE=1 en "$(con_rol cross-build | head -n 1)" python -m pytest -q -rs -p no:cacheprovider \
                 tests/test_cruce.py
             ;;
         sanitizers) bash scripts/sanitizers.sh asan "$env" -- "${ARGUMENTOS[@]}" ;;

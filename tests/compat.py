@@ -24,7 +24,8 @@ that one test source serves both.
   3 floor division when both operands are integers (Python int or bool, or
   NumPy integer scalars), true division otherwise; on 2.7 the function of
   the ``/`` operator (this file has no ``from __future__ import
-  division``).
+  division``).  On 3 it releases its operands as the operator does, the
+  dividend first, which a function's frame does not do from 3.14.
 
 Importing this file imports neither the module nor NumPy before it is
 needed: ``dividir`` looks NumPy up in ``sys.modules`` (an operand that is a
@@ -68,8 +69,15 @@ if PY3:
 
     def dividir(a, b):
         if _entero(a) and _entero(b):
-            return a // b
-        return a / b
+            r = a // b
+        else:
+            r = a / b
+        # The operands go in the order the interpreter's own division lets
+        # them go, the dividend first: from 3.14 a frame that ends releases
+        # its arguments the other way round.
+        del a
+        del b
+        return r
 else:
     import __builtin__ as builtins  # noqa: F401
 
@@ -83,11 +91,24 @@ else:
     dividir = operator.div
 
 
-def cargar_fuente(nombre, ruta):
-    modulo = types.ModuleType(nombre)
-    modulo.__file__ = ruta
-    sys.modules[nombre] = modulo
-    with open(ruta, "rb") as f:
-        codigo = compile(f.read(), ruta, "exec")
-    exec(codigo, modulo.__dict__)
-    return modulo
+if PY3:
+    import importlib.machinery
+    import importlib.util
+
+    def cargar_fuente(nombre, ruta):
+        # With the module spec of a source file, which the interpreter's
+        # warnings read (from 3.15 a module's globals without one warn).
+        cargador = importlib.machinery.SourceFileLoader(nombre, ruta)
+        modulo = importlib.util.module_from_spec(importlib.util.spec_from_file_location(nombre, ruta, loader=cargador))
+        sys.modules[nombre] = modulo
+        cargador.exec_module(modulo)
+        return modulo
+else:
+    def cargar_fuente(nombre, ruta):
+        modulo = types.ModuleType(nombre)
+        modulo.__file__ = ruta
+        sys.modules[nombre] = modulo
+        with open(ruta, "rb") as f:
+            codigo = compile(f.read(), ruta, "exec")
+        exec(codigo, modulo.__dict__)
+        return modulo

@@ -30,6 +30,18 @@ RECURSION = "maximum recursion depth exceeded while calling a Python object"
 RECURSION_EN_MARCO = "maximum recursion depth exceeded" if PY3 else RECURSION
 # The class of that error: RecursionError on 3, a subclass of RuntimeError.
 ERROR_DE_RECURSION = getattr(builtins, "RecursionError", RuntimeError)
+# From 3.14 a check at the C limit reports the C stack it found used, which
+# moves with the depth: "Stack overflow (used 8154 kB) while calling a
+# Python object" where 2.7 to 3.13 say "maximum recursion depth exceeded
+# while calling a Python object".
+PILA_DESBORDADA = sys.version_info >= (3, 14)
+
+
+def sin_cifra_de_pila(texto):
+    """A recursion check's message in the words of 2.7 to 3.13, whatever the
+    interpreter: 3.14's report of the C stack used, figure and all, read as
+    their "maximum recursion depth exceeded"."""
+    return re.sub(r"^Stack overflow \(used \d+ kB\)", "maximum recursion depth exceeded", texto)
 
 
 class Guion(object):

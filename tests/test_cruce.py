@@ -60,10 +60,13 @@ def _desenlaces(entorno, ruta):
     coverage run points it at a variant built for its own interpreter) is
     not the others', nor is PYTHONMALLOC=malloc, which the free-threaded
     interpreter refuses (it allocates with mimalloc only)."""
-    python = os.path.join(RAIZ, entorno, "bin", "python")
-    assert os.path.exists(python), "%s is missing: bash scripts/setup.sh" % entorno
+    assert os.path.exists(os.path.join(RAIZ, entorno, "pyvenv.cfg")), "%s is missing: bash scripts/setup.sh" % entorno
     hijos = dict((k, v) for k, v in os.environ.items() if k not in ("PYTHONPATH", "PYTHONMALLOC"))
-    p = subprocess.Popen([python, os.path.join(PRUEBAS, "cruce.py"), ruta], cwd=RAIZ, env=hijos,
+    # Through scripts/en.sh, which runs the chroot's environments inside it
+    # (the file of sets is in the checkout, which the chroot sees at the
+    # same path).
+    p = subprocess.Popen(["bash", os.path.join(RAIZ, "scripts", "en.sh"), entorno, "python",
+                          os.path.join(PRUEBAS, "cruce.py"), ruta], cwd=RAIZ, env=hijos,
                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     out, err = p.communicate()
     assert p.returncode == 0, (entorno, err)
@@ -74,7 +77,12 @@ def _desenlaces(entorno, ruta):
 def sets():
     """The argument sets in a file, and their outcomes on the base build."""
     casos = cruce.casos(20261223, 2400)
-    fd, ruta = tempfile.mkstemp(suffix=".json")
+    # In the checkout's build/, which every environment sees, the chroot's
+    # too (its /tmp is its own).
+    carpeta = os.path.join(RAIZ, "build")
+    if not os.path.isdir(carpeta):
+        os.makedirs(carpeta)
+    fd, ruta = tempfile.mkstemp(suffix=".json", dir=carpeta)
     with os.fdopen(fd, "w") as archivo:
         json.dump(casos, archivo)
     try:

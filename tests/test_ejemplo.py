@@ -493,6 +493,17 @@ def test_una_salida_cerrada_termina_sin_traza():
     assert (estado, errores) == (2, b"")
 
 
+def test_una_salida_que_no_existe_se_dice_en_una_linea():
+    # Standard output closed before the program starts (``>&-``): nothing
+    # can be written, which one line says, with no traceback.
+    p = subprocess.Popen(["sh", "-c", 'exec "$0" "$@" >&-', sys.executable,
+                          os.path.join(RAIZ, "ejemplo", "tasacion.py"), MUESTRA], stderr=subprocess.PIPE)
+    _salida, errores = p.communicate()
+    assert p.returncode == 2
+    assert len(errores.splitlines()) == 1 and b"Traceback" not in errores
+    assert b"[Errno 9]" in errores  # EBADF, as 2.7's write of a closed file says it
+
+
 MIAS = CABECERA + BUENO + OTRO
 
 
@@ -507,8 +518,9 @@ def _tarea_principal(argv, cwd):
     return p.returncode, salida.decode("utf-8"), otras
 
 
-TAREA = pytest.mark.skipif(DEPURACION or SANITIZANDO, reason="the main job runs on the release environments, once "
-                                                             "per suite; the sanitizer run checks the module only")
+TAREA = pytest.mark.skipif(DEPURACION or SANITIZANDO or os.environ.get("RM_EN_CHROOT") == "1",
+                           reason="the main job runs on the machine's own release environments, once per suite; "
+                                  "the sanitizer run checks the module only, and the chroot has none of them")
 
 
 @TAREA

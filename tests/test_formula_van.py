@@ -143,10 +143,10 @@ FALLOS = [
     # year 1; the in-place addition; a power that overflows in year 2, once
     # year 1 is summed.
     (dict(ahorroEconomicoAnual=100, tasaIncrementoPrecioEnergia=0, tasaRetornoInversion=-1, vidaUtil=3),
-     ZeroDivisionError,
-     "integer division or modulo by zero", 32),
+     ZeroDivisionError, mensaje_de(referencia.formulaVan, ahorroEconomicoAnual=100, tasaIncrementoPrecioEnergia=0,
+                                   tasaRetornoInversion=-1, vidaUtil=3), 32),
     (dict(ahorroEconomicoAnual=100, tasaRetornoInversion=-1.0, vidaUtil=3), ZeroDivisionError,
-     "float division by zero", 32),
+     mensaje_de(referencia.formulaVan, ahorroEconomicoAnual=100, tasaRetornoInversion=-1.0, vidaUtil=3), 32),
     (dict(ahorroEconomicoAnual=None, vidaUtil=1), TypeError,
      "unsupported operand type(s) for *: 'NoneType' and 'float'", 32),
     (dict(tasaIncrementoPrecioEnergia="x", vidaUtil=1), TypeError,

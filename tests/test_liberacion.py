@@ -11,6 +11,8 @@ A release moved to another place of the computation shows as an entry
 they answer, so that what a function still holds in its names when it
 returns (which it drops in an order of its own) is not released then."""
 import difflib
+import re
+import sys
 
 import pytest
 
@@ -75,10 +77,31 @@ def _diario(modulo, preparar, monkeypatch):
     return list(diario)
 
 
+_OPERACION = re.compile(r"^(t\d+) = (t\d+) [-+*/] (t\d+)$")
+
+
+def _operandos_juntos(diario):
+    """The log with the two releases that follow an operation, of its two
+    operands, in one order, left operand first.  Python 2.7 to 3.14 release
+    them in an order that the module keeps on every interpreter, and the
+    test compares whole there; from 3.15 the interpreter's own binary
+    operation releases them in an order of its own (a subtraction its right
+    operand first), so there the pair is compared as a pair, and every other
+    release in its place."""
+    if sys.version_info < (3, 15):
+        return diario
+    diario = list(diario)
+    for k in range(len(diario) - 2):
+        operacion = _OPERACION.match(diario[k])
+        if operacion and diario[k + 1:k + 3] == ["del " + operacion.group(3), "del " + operacion.group(2)]:
+            diario[k + 1], diario[k + 2] = diario[k + 2], diario[k + 1]
+    return diario
+
+
 # The float conversion of a life returns an Anotado's float (a float
 # subclass), which Python 3 warns of, in the module and the reference alike:
 # the warning is not what this test compares.
-@pytest.mark.filterwarnings("ignore:.*returned non-float:DeprecationWarning")
+@pytest.mark.filterwarnings("ignore:.*(returned non-float|must return a float):DeprecationWarning")
 @pytest.mark.parametrize("preparar", [
     pytest.param(_formula_van, id="formulaVan"),
     pytest.param(_busqueda, id="funcionTirAproximacion"),
@@ -86,8 +109,8 @@ def _diario(modulo, preparar, monkeypatch):
     pytest.param(_tir_con_repeticion, id="tir con una pasada repetida"),
 ])
 def test_los_temporales_se_liberan_en_el_orden_de_la_referencia(monkeypatch, preparar):
-    obtenido = _diario(rentabilidadMedidas, preparar, monkeypatch)
-    esperado = _diario(referencia, preparar, monkeypatch)
+    obtenido = _operandos_juntos(_diario(rentabilidadMedidas, preparar, monkeypatch))
+    esperado = _operandos_juntos(_diario(referencia, preparar, monkeypatch))
     assert obtenido == esperado, "\n".join(difflib.unified_diff(esperado, obtenido, "reference", "module",
                                                                lineterm=""))
     # The log is no empty agreement: temporaries are made and released

@@ -13,8 +13,8 @@ from compat import PY3, builtins, entero_largo, rango
 import rentabilidadMedidas as rm
 import variantes
 from dobles import (ERROR_DE_RECURSION, RECURSION, RECURSION_EN_C, RECURSION_EN_MARCO, FinPropio, Guion, Lanza, Lector,
-                    NumpyFalso, al_limite, en_el_limite, rebajar_limite)
-from oraculo import PARAMETROS, entradas, fn, sin_fugas, sin_fugas_donde_se_cuenta
+                    NumpyFalso, al_limite, en_el_limite, rebajar_limite, sin_cifra_de_pila)
+from oraculo import PARAMETROS, entradas, fn, mensaje_de, sin_fugas, sin_fugas_donde_se_cuenta
 
 FTA = fn("funcionTirAproximacion")
 TIR = fn("tir")
@@ -195,7 +195,7 @@ def test_primera_llamada_sin_niveles_de_recursion(nulo, funcion, kwds, entrada):
     r = nulo.conNivelesLibres(0, funcion, (), kwds)
     assert r[0] == "excepcion"
     assert r[1] is ERROR_DE_RECURSION
-    assert str(r[2]) == RECURSION
+    assert sin_cifra_de_pila(str(r[2])) == RECURSION
     assert entradas(r[1:]) == [entrada]
     sin_fugas_donde_se_cuenta(lambda: nulo.conNivelesLibres(0, funcion, (), kwds))
 
@@ -340,8 +340,7 @@ def test_los_resultados_de_comparar_se_prueban_como_verdad(monkeypatch, cierto, 
 
 
 # The interpreter's own text for a truth test that gives no bool.
-VERDAD_QUE_NO_ES_BOOL = ("__bool__ should return bool, returned str" if PY3
-                         else "__nonzero__ should return bool or int, returned str")
+VERDAD_QUE_NO_ES_BOOL = mensaje_de(bool, Verdad("x"))
 
 
 @pytest.mark.parametrize("comparado, linea", [
@@ -456,8 +455,7 @@ RECORRIDOS_FALLIDOS = [
     _antigua("clase antigua", lambda: Lector(1, 2, Lanza(Antigua)), Antigua, None, [1, 2]),
     ("otra excepcion a medias", lambda: Lector(1, Lanza(LookupError("a medias"))), LookupError, "a medias", [1]),
     ("__iter__ que falla", IterQueFalla, KeyError, "'iter'", []),
-    ("__iter__ que no da un iterador", IterSinIterador, TypeError, "iter() returned non-iterator of type 'int'",
-     []),
+    ("__iter__ que no da un iterador", IterSinIterador, TypeError, mensaje_de(iter, IterSinIterador()), []),
     ("ni lista ni iterable", lambda: None, TypeError, "'NoneType' object is not iterable", []),
 ]
 

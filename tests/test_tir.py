@@ -3,6 +3,7 @@
 its per-measure sequences through three ever finer passes of the search
 (a pass that misses the sign change at its upper end made once more) and
 the interpolation between the ends of the last bracket."""
+import operator
 import random
 
 import numpy
@@ -445,7 +446,7 @@ FALLOS = [
     ("inversiones que fallan a medias", _caso(medidas=lambda: (_inversiones_que_fallan(), 1.0, 0.0, [0], [10, 5])),
      ArithmeticError, "inversiones", [(TIR, 92)]),
     ("vida cero", _caso(medidas=lambda: ([600, 400], 150, 0.02, [10, 5], [0, 10])), ZeroDivisionError,
-     "float division by zero", [(TIR, 93)]),
+     mensaje_de(referencia.tir, [600, 400], 150, 0.02, [10, 5], [0, 10]), [(TIR, 93)]),
     ("inversion que no se multiplica", _caso(medidas=lambda: ([None], 1.0, 0.0, [0], [1])), TypeError,
      "unsupported operand type(s) for *: 'NoneType' and 'int'", [(TIR, 93)]),
     ("vida sin conversion a float", _caso(medidas=lambda: ([1], 1.0, 0.0, [0], [VidaSinFloat(1)])),
@@ -487,7 +488,7 @@ FALLOS = [
     ("formulaVan falla en el extremo superior", _caso(pasadas=PASADAS, van=[1.0, ArithmeticError("van")]),
      ArithmeticError, "van", [(TIR, 138)]),
     ("el mismo valor en los dos extremos", _caso(pasadas=PASADAS, van=[1.0, 1.0]), ZeroDivisionError,
-     "float division by zero", [(TIR, 145)]),
+     mensaje_de(operator.truediv, 1.0, 0.0), [(TIR, 145)]),
     ("extremos que no se restan", _caso(pasadas=[(0.1, 0.2), (0.1, 0.11), ("a", "b")], van=[1.0, -1.0]),
      TypeError, "unsupported operand type(s) for -: 'str' and 'str'", [(TIR, 145)]),
 ]

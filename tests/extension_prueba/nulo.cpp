@@ -38,10 +38,14 @@ void tomarExcepcion(PyObject** tipo, PyObject** valor, PyObject** traza) {
     }
 }
 
-/// The call of `f`'s call slot and what came back, for observar; `ocupar`
-/// recursion levels are taken just for the call, and given back as soon as
-/// it returns.
-PyObject* llamarYObservar(PyObject* f, PyObject* posicionales, PyObject* claves, int ocupar = 0);
+/// The call of `f`'s call slot and what came back, for observar; with
+/// `libres` recursion levels left to it (see llamarOcupando), taken just for
+/// the call and given back as soon as it returns.
+PyObject* llamarYObservar(PyObject* f, PyObject* posicionales, PyObject* claves, int libres = -1);
+
+/// See below.
+bool llamarOcupando(ternaryfunc llamada, PyObject* f, PyObject* posicionales, PyObject* claves,
+                    int libres, PyObject** r);
 
 PyObject* observar(PyObject*, PyObject* args) {
     PyObject* f;
@@ -53,15 +57,36 @@ PyObject* observar(PyObject*, PyObject* args) {
     return llamarYObservar(f, posicionales, claves);
 }
 
-/// How many nested recursion checks made from here pass: they are made
-/// until one fails, and left again.
-int nivelesLibres() {
-    int n = 0;
-    while (Py_EnterRecursiveCall(" (nulo)") == 0) ++n;
-    PyErr_Clear();
-    for (int k = 0; k < n; ++k) Py_LeaveRecursiveCall();
-    return n;
+/// More levels than any interpreter's limit: a count that gets there is
+/// a fault, and fails rather than loops.
+constexpr int kNivelesMaximos = 1000000;
+
+#if PY_VERSION_HEX >= 0x030E0000
+// From 3.14 a recursion check fails where the C stack comes within the
+// interpreter's margin of its end, whatever the count of checks: a level is
+// a frame of bajar(), of kBytesPorNivel of stack.
+constexpr int kBytesPorNivel = 256;
+
+/// Goes down `n` levels, each with a check, or until one fails; then, at the
+/// bottom, runs `abajo(datos)` (when given) with the checks of those levels
+/// still held.  The count of levels gone down.
+[[gnu::noinline]] int bajar(int n, PyObject* (*abajo)(void*), void* datos, PyObject** resultado) {
+    volatile char relleno[kBytesPorNivel];
+    relleno[0] = 0;
+    if (n == 0) {
+        if (abajo) *resultado = abajo(datos);
+        return 0;
+    }
+    if (Py_EnterRecursiveCall(" (nulo)")) {
+        PyErr_Clear();
+        return 0;
+    }
+    const int debajo = bajar(n - 1, abajo, datos, resultado);
+    Py_LeaveRecursiveCall();
+    return debajo + 1 + relleno[0];
 }
+
+#endif
 
 PyObject* conNivelesLibres(PyObject*, PyObject* args) {
     int libres;
@@ -72,15 +97,57 @@ PyObject* conNivelesLibres(PyObject*, PyObject* args) {
                           &posicionales, &claves)) {
         return nullptr;
     }
-    const int hay = nivelesLibres();
-    if (libres < 0 || libres > hay) {
-        PyErr_Format(PyExc_ValueError, "conNivelesLibres(): %d levels asked, %d left", libres, hay);
+    if (libres < 0) {
+        PyErr_Format(PyExc_ValueError, "conNivelesLibres(): %d levels asked", libres);
         return nullptr;
     }
-    return llamarYObservar(f, posicionales, claves, hay - libres);
+    return llamarYObservar(f, posicionales, claves, libres);
 }
 
-PyObject* llamarYObservar(PyObject* f, PyObject* posicionales, PyObject* claves, int ocupar) {
+/// Into `r`, the call `llamada(f, posicionales, claves)` with exactly
+/// `libres` levels left to pass their checks (all of them when `libres` is
+/// negative).  The levels left are counted from here, and taken from here,
+/// so that the two agree.  False, with a ValueError set, when fewer are left.
+bool llamarOcupando(ternaryfunc llamada, PyObject* f, PyObject* posicionales, PyObject* claves,
+                    int libres, PyObject** r) {
+    if (libres < 0) {
+        *r = llamada(f, posicionales, claves);
+        return true;
+    }
+#if PY_VERSION_HEX >= 0x030E0000
+    const int hay = bajar(kNivelesMaximos, nullptr, nullptr, nullptr);
+#else
+    int hay = 0;
+    while (hay < kNivelesMaximos && Py_EnterRecursiveCall(" (nulo)") == 0) ++hay;
+    PyErr_Clear();
+    for (int k = 0; k < hay; ++k) Py_LeaveRecursiveCall();
+#endif
+    if (hay >= kNivelesMaximos || libres > hay) {
+        PyErr_Format(PyExc_ValueError, "conNivelesLibres(): %d levels asked, %d left", libres, hay);
+        return false;
+    }
+    const int ocupar = hay - libres;
+#if PY_VERSION_HEX >= 0x030E0000
+    struct Llamada {
+        ternaryfunc llamada;
+        PyObject *f, *posicionales, *claves;
+    } datos = {llamada, f, posicionales, claves};
+    bajar(
+        ocupar,
+        [](void* d) {
+            auto* l = static_cast<Llamada*>(d);
+            return l->llamada(l->f, l->posicionales, l->claves);
+        },
+        &datos, r);
+#else
+    for (int k = 0; k < ocupar; ++k) Py_EnterRecursiveCall(" (nulo)");
+    *r = llamada(f, posicionales, claves);
+    for (int k = 0; k < ocupar; ++k) Py_LeaveRecursiveCall();
+#endif
+    return true;
+}
+
+PyObject* llamarYObservar(PyObject* f, PyObject* posicionales, PyObject* claves, int libres) {
     if (claves == Py_None) claves = nullptr;
     if (claves && !PyDict_Check(claves)) {
         PyErr_SetString(PyExc_TypeError, "observar() keywords must be a dict or None");
@@ -97,10 +164,10 @@ PyObject* llamarYObservar(PyObject* f, PyObject* posicionales, PyObject* claves,
         if (!vacia) return nullptr;
         posicionales = vacia;
     }
-    for (int k = 0; k < ocupar; ++k) Py_EnterRecursiveCall(" (nulo)");
-    PyObject* r = llamada(f, posicionales, claves);
-    for (int k = 0; k < ocupar; ++k) Py_LeaveRecursiveCall();
+    PyObject* r = nullptr;
+    const bool hecha = llamarOcupando(llamada, f, posicionales, claves, libres, &r);
     Py_XDECREF(vacia);
+    if (!hecha) return nullptr;
     const bool pendiente = PyErr_Occurred() != nullptr;
     PyObject *tipo, *valor, *traza;
     if (r && !pendiente) return Py_BuildValue("(sN)", "resultado", r);
