@@ -6,7 +6,6 @@ case runs the same calls both ways in one process and compares the
 outcomes: result type and bits, or exception type and message, and the
 warnings issued.
 """
-import sys
 import textwrap
 
 import pytest
@@ -48,7 +47,11 @@ COMPARAR = textwrap.dedent(r'''
         RuntimeError's message with the module's entries."""
         limite = sys.getrecursionlimit()
         resultados = {}
-        for rapido in (True, False):
+        # Each route's sweep twice, the second kept: from 3.15 the
+        # interpreter's own frames meet the limit a frame sooner or later
+        # while its specialisation of their calls warms up, before the
+        # module is called at all.
+        for rapido in (True, False, True, False):
             m._rutasRapidas(rapido)
             fila = []
             for n in range(limite - antes, limite):
@@ -263,10 +266,6 @@ RUTAS = textwrap.dedent(r'''
 # range is worked out with comparisons, which do: at the limit the generic
 # route fails at line 31 with "maximum recursion depth exceeded in
 # comparison", and so must the double route.
-@pytest.mark.xfail(sys.version_info >= (3, 15), strict=True,
-                   reason="on 3.15, four frames below the host's recursion limit, tir called from Python code "
-                          "(tir_con_floats) fails at its call with the double routes on, and at line 98 with "
-                          "them off")
 def test_cada_ruta_al_limite_de_recursion():
     """At every depth near the limit each route succeeds or fails exactly as
     the generic operations do, with the same message and entries."""
@@ -288,10 +287,12 @@ def test_cada_ruta_al_limite_de_recursion():
 # fails where the C stack comes within the interpreter's margin of its end,
 # and a level is a frame of 256 bytes (nulo): a route that leaves calls out
 # runs its checks on less stack than the generic calls do, so the two may
-# differ in the last levels before the stack is enough for both.  Measured:
-# in one level at most (tir's comparison at line 52 fails one level later
-# by the route), so two levels are allowed, and only there.
-VENTANA_DE_PILA = 2
+# differ in the last levels before the stack is enough for both: where the
+# call first succeeds (one level apart at most) and where it fails (tir's
+# passes at line 98 or in formulaVan's comparison at line 52).  Measured on
+# 3.14 and 3.15, release and debug: within four levels (1 kB) below the
+# later first success; six are allowed, and only there.
+VENTANA_DE_PILA = 6
 
 
 def test_cada_ruta_sin_niveles_de_recursion():
@@ -329,7 +330,7 @@ def test_cada_ruta_sin_niveles_de_recursion():
                 desde = min(primera_ok(rapida), primera_ok(generica))
                 hasta = max(primera_ok(rapida), primera_ok(generica))
                 assert hasta - desde <= %d, (f.__name__, args, resultados)
-                desde = max(0, desde - %d)
+                desde = max(0, hasta - %d)
                 assert rapida[:desde] + rapida[hasta:] == generica[:desde] + generica[hasta:], (
                     f.__name__, args, resultados)
             else:
