@@ -91,6 +91,7 @@ en_chroot() {
     local dentro="$1"
     shift
     [ -x "$CHROOT/usr/bin/env" ] || { log "no chroot of Debian testing in $CHROOT: run scripts/setup.sh"; return 1; }
+    [ "$(id -u)" -eq 0 ] || { log "the chroot's environments run as root only (unshare, mount and chroot need it)"; return 1; }
     unshare --mount --propagation private -- /bin/bash -c '
         set -e
         c="$1" raiz="$2" dentro="$3"
