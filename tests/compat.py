@@ -96,8 +96,9 @@ if PY3:
     import importlib.util
 
     def cargar_fuente(nombre, ruta):
-        # With the module spec of a source file, which the interpreter's
-        # warnings read (from 3.15 a module's globals without one warn).
+        # Loaded as the import system loads a source file, with its loader,
+        # which the interpreter's warnings read (from 3.15 a module whose
+        # globals lack it warns).
         cargador = importlib.machinery.SourceFileLoader(nombre, ruta)
         modulo = importlib.util.module_from_spec(importlib.util.spec_from_file_location(nombre, ruta, loader=cargador))
         sys.modules[nombre] = modulo
