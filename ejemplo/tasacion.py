@@ -29,6 +29,7 @@ from __future__ import print_function
 import argparse
 import codecs
 import csv
+import difflib
 import errno
 import io
 import math
@@ -93,6 +94,8 @@ ALIAS = {
 # The sign that may follow the number of a column: euros after an amount,
 # percent after the price rise.
 UNIDADES = {"inversion": u"\u20ac", "mantenimiento": u"\u20ac", "ahorro": u"\u20ac", "incremento": u"%"}
+# The euro's code, which may stand for its sign after an amount.
+EUR = u"EUR"
 
 # tir searches the rates from 0.0 up to, not including, 200.0 (fractions:
 # 0 to 20 000 %); what it returns when none of them brackets a root.
@@ -216,14 +219,22 @@ def _agrupado(entero, marca):
     return False
 
 
+def _sin_unidad(t):
+    """A cell's text without the unit sign after its number, and that sign:
+    (text, u"\u20ac"), (text, u"%") or (text, None); the code EUR, in any
+    case, is the euro's sign."""
+    if t.endswith((u"\u20ac", u"%")):
+        return t[:-1].rstrip(), t[-1]
+    if t[-len(EUR):].upper() == EUR:
+        return t[:-len(EUR)].rstrip(), u"\u20ac"
+    return t, None
+
+
 def _indicio(celda, marca):
     """Whether a cell can only be read with ``marca`` as its decimal
     separator: the mark is there once, after any other mark, and the cell is
     not thousands grouped by it (12,5 and 1.234,5 for a comma; not 1,234)."""
-    t = celda.strip().lstrip(u"+-")
-    for unidad in (u"\u20ac", u"%"):
-        if t.endswith(unidad):
-            t = t[:-1].rstrip()
+    t = _sin_unidad(celda.strip().lstrip(u"+-"))[0]
     otra = u"," if marca == u"." else u"."
     if t.count(marca) != 1 or (otra in t and t.rindex(otra) > t.index(marca)):
         return False
@@ -234,12 +245,12 @@ def _indicio(celda, marca):
 
 def _formato(separador, celdas):
     """The decimal separator of a file, from its field separator and the
-    numeric cells: a point in comma-separated files; in semicolon-separated
-    ones (spreadsheets where the comma is the decimal separator) a comma,
-    unless only points are written as decimals; in tab-separated ones a
-    point, unless only commas are."""
-    if separador == u",":
-        return _Formato(u".")
+    numeric cells: in semicolon-separated files (spreadsheets where the
+    comma is the decimal separator) a comma, unless only points are written
+    as decimals; in comma- and tab-separated ones a point, unless only
+    commas are.  A comma-separated file holds a decimal comma only inside
+    quotes ("3200,5"), as a spreadsheet of a comma locale exports it; a
+    quoted "13,200" alone is thousands grouped, and so no sign of either."""
     comas = any(_indicio(c, u",") for c in celdas)
     puntos = any(_indicio(c, u".") for c in celdas)
     if separador == u";":
@@ -251,14 +262,10 @@ def _numero(celda, fila, campo, conjunto, formato):
     """The float of a non-empty cell, written with the file's decimal
     separator, thousands grouped or not, with its column's unit sign after it
     or not; or ErrorDeEntrada naming the cell."""
-    t = celda.strip()
-    unidad = UNIDADES.get(campo)
-    if unidad and t.endswith(unidad):
-        t = t[:-1].rstrip()
-    for ajena in (u"\u20ac", u"%"):
-        if ajena != unidad and t.endswith(ajena):
-            que = {"vida": u"a number of years", "incremento": u"a percent"}.get(campo, u"an amount in euros")
-            raise ErrorDeEntrada(fila, campo, u"'%s' is not %s" % (celda, que), conjunto)
+    t, unidad = _sin_unidad(celda.strip())
+    if unidad is not None and unidad != UNIDADES.get(campo):
+        que = {"vida": u"a number of years", "incremento": u"a percent"}.get(campo, u"an amount in euros")
+        raise ErrorDeEntrada(fila, campo, u"'%s' is not %s" % (celda, que), conjunto)
     signo = u""
     if t[:1] in (u"+", u"-"):
         signo, t = t[0], t[1:]
@@ -326,11 +333,45 @@ def _cabecera(celdas, numero):
         indices[nombre] = k
     esperadas = u",".join(n for n, _ in COLUMNAS)
     faltan = tuple(n for n, obligatoria in COLUMNAS if obligatoria and n not in indices)
-    if len(faltan) == 1:
-        raise ErrorDeEntrada(numero, faltan[0], u"column missing from the header (expected: %s)" % esperadas)
     if faltan:
-        raise ErrorDeEntrada(numero, faltan, u"columns missing from the header (expected: %s)" % esperadas)
+        desconocidas = [(k, celda.strip()) for k, celda in enumerate(celdas)
+                        if _clave(celda) and _clave(celda) not in dict(COLUMNAS)]
+        raise ErrorDeEntrada(numero, faltan[0] if len(faltan) == 1 else faltan, u"%s missing from the header%s "
+                             u"(expected: %s)" % (u"column" if len(faltan) == 1 else u"columns",
+                                                  _parecidas(desconocidas, faltan), esperadas))
     return indices, len(celdas)
+
+
+# How close an unknown header cell must be to a missing column's name to be
+# named as its misspelling (difflib's ratio: 'inversoin' and 'inversion'
+# are 0.89 apart, 'notas' and 'vida' 0.22).
+PARECIDO = 0.75
+# The most unknown columns a message names when none is close to a missing one.
+DESCONOCIDAS_MAX = 5
+
+
+def _parecidas(desconocidas, faltan):
+    """What the header's unknown columns may be, for the message of the
+    missing ones: each that is close to a missing column's name (or to one
+    of its longer names) as its likely misspelling, or, when none is, the
+    unknown columns themselves; an empty text when there are none.
+    ``desconocidas`` are (index, cell) pairs."""
+    nombres = dict((n, n) for n in faltan)
+    nombres.update((alias, n) for alias, n in ALIAS.items() if n in faltan)
+    erratas = []
+    for k, celda in desconocidas:
+        cerca = difflib.get_close_matches(_clave(celda), list(nombres), n=1, cutoff=PARECIDO)
+        if cerca:
+            erratas.append(u"unknown column '%s' (column %d): did you mean '%s'?" % (celda, k + 1,
+                                                                                     nombres[cerca[0]]))
+    if erratas:
+        return u"; " + u"; ".join(erratas)
+    if not desconocidas:
+        return u""
+    nombradas = [u"'%s' (column %d)" % (celda, k + 1) for k, celda in desconocidas[:DESCONOCIDAS_MAX]]
+    if len(desconocidas) > DESCONOCIDAS_MAX:
+        nombradas.append(u"%d more" % (len(desconocidas) - DESCONOCIDAS_MAX))
+    return u"; unknown column%s: %s" % (u"" if len(desconocidas) == 1 else u"s", u", ".join(nombradas))
 
 
 def _fila(celdas, cabecera, numero):
@@ -457,7 +498,10 @@ def _lineas(datos):
     """The lines of the file as text, each with its own line end (so that a
     lone carriage return ends a line too), the NUL bytes taken out; and the
     numbers of the lines that held one.  A line that is not valid UTF-8 is
-    read as Latin-1, as older spreadsheets save it."""
+    read as Windows-1252, as spreadsheets of Western European locales save
+    CSV (Latin-1 but for 0x80-0x9F, where it has the euro sign and the
+    typographic dashes and quotes); the five bytes it leaves undefined
+    become U+FFFD, which shows where they were."""
     crudas = _a_utf8(datos)
     if crudas.startswith(codecs.BOM_UTF8):
         crudas = crudas[len(codecs.BOM_UTF8):]
@@ -470,12 +514,27 @@ def _lineas(datos):
         try:
             lineas.append(linea.decode("utf-8"))
         except UnicodeDecodeError:
-            lineas.append(linea.decode("latin-1"))
+            lineas.append(linea.decode("cp1252", "replace"))
     return lineas, conNulo
 
 
 # The separators a header may use.
 SEPARADORES = (u",", u"\t", u";")
+
+# The line by which Excel declares a file's separator, first in the file.
+DECLARACION = re.compile(u'^"?sep=([\t !#-~])"?\\s*$', re.IGNORECASE)
+
+
+def _declaracion(lineas):
+    """The separator that the file's first line declares (``sep=;``), taking
+    that line out of the file's text (it stays a line for the numbering);
+    None when the first line is no such declaration."""
+    if lineas:
+        declarada = DECLARACION.match(lineas[0])
+        if declarada:
+            lineas[0] = u"\n"
+            return declarada.group(1)
+    return None
 
 
 def _separador(linea):
@@ -540,10 +599,11 @@ def leer_medidas(fichero):
             return leer_medidas(f)
     try:
         lineas, conNulo = _lineas(fichero.read())
+        declarado = _declaracion(lineas)
         primera = next((k for k, l in enumerate(lineas, 1) if not _saltar(l.split(u","))), None)
         if primera is None:
             return [], [ErrorDeEntrada(1, None, u"the file is empty: no header")]
-        separador = _separador(lineas[primera - 1])
+        separador = declarado or _separador(lineas[primera - 1])
         lector = _Lector(lineas, separador)
         for celdas in lector:
             if not _saltar(celdas):
@@ -645,6 +705,9 @@ class Tasacion(object):
         self.inversionTotal, self.costes, self.vida = totales(conjunto)
         self.van = self.vanA(tasa)
         self.vanCero = self.vanA(0.0)
+        # The profitability index: the net present value per euro invested
+        # over the longest life; none without an investment.
+        self.indice = float(self.van) / self.inversionTotal if self.inversionTotal > 0 else None
         self.tir = rentabilidadMedidas.tir(
             arrayInversionInicial=conjunto.inversiones,
             ahorroEconomicoAnual=conjunto.ahorro,
@@ -699,17 +762,45 @@ def tasar(conjunto, tasa):
         warnings.simplefilter("ignore", RuntimeWarning)
         t = Tasacion(conjunto, tasa)
     for nombre, valor in ((u"net present value", t.van), (u"net present value at 0 %", t.vanCero),
-                          (u"TIR", t.tir)):
+                          (u"TIR", t.tir), (u"profitability index", t.indice)):
         if valor is not None and (math.isinf(valor) or math.isnan(valor)):
             raise Desbordada(u"its figures are too large for the arithmetic in doubles: the %s is %s"
                              % (nombre, _g(valor)))
     return t
 
 
-def clasificacion(tasaciones):
-    """The appraisals by net present value, highest first; sets of the same
-    value in the file's order, and a value that is not a number last."""
-    return sorted(tasaciones, key=lambda t: (t.van != t.van, -t.van if t.van == t.van else 0.0))
+# The orders of the ranking (--orden): each one's key of an appraisal, as a
+# number, highest first.  A set with no TIR has one above every rate (it
+# stays positive at every rate searched) or below every rate (it never
+# repays); a set with no investment an index as high as its net present
+# value is positive, or as low as it is negative.
+INFINITO = float("inf")
+ORDENES = {
+    "van": lambda t: t.van,
+    "tir": lambda t: (INFINITO if t.vanCero > 0 else -INFINITO) if t.tir is None else float(t.tir),
+    "indice": lambda t: (INFINITO if t.van > 0 else -INFINITO if t.van < 0 else 0.0) if t.indice is None
+    else t.indice,
+}
+# The ranking's heading for each order, with the rate of the net present value.
+TITULOS_ORDEN = {
+    "van": u"highest net present value at %s first",
+    "tir": u"highest TIR first",
+    "indice": u"highest profitability index (net present value at %s per euro invested over the longest life) "
+              u"first",
+}
+
+
+def clasificacion(tasaciones, orden="van"):
+    """The appraisals by ``orden`` (a key of ORDENES: net present value, TIR
+    or profitability index), highest first; sets of the same value in the
+    file's order, and a value that is not a number last."""
+    valor = ORDENES[orden]
+
+    def clave(t):
+        v = valor(t)
+        return (v != v, -v if v == v else 0.0)
+
+    return sorted(tasaciones, key=clave)
 
 
 def _pct(fraccion):
@@ -727,9 +818,9 @@ def _anios(x):
 def tabla(tasacion):
     """The table of one appraisal, as text."""
     c = tasacion.conjunto
-    lineas = [u"%s  (%s, %d measure%s)" % (c.nombre, c.textoFilas(), len(c.medidas),
+    lineas = [u"%s  (%s, %d measure%s)" % (_visible(c.nombre), c.textoFilas(), len(c.medidas),
                                           u"" if len(c.medidas) == 1 else u"s")]
-    nombres = [m.descripcion or u"(row %d)" % m.fila for m in c.medidas]
+    nombres = [_visible(m.descripcion) or u"(row %d)" % m.fila for m in c.medidas]
     ancho = max(len(n) for n in [u"measure"] + nombres)
     lineas.append(u"  %-*s %14s %16s %10s" % (ancho, u"measure", u"investment", u"maintenance/yr", u"life"))
     for nombre, m in zip(nombres, c.medidas):
@@ -754,32 +845,38 @@ def tabla(tasacion):
     return u"\n".join(lineas)
 
 
-def texto_clasificacion(ordenadas, tasa):
-    """The ranking of the appraisals (already in order), one line per set:
-    its place, name, investment over the longest life, longest life, net
-    present value at the rate, TIR or why there is none, and whether it is
-    worth it at the rate."""
-    cabeza = (u"#", u"set", u"investment over life", u"life", u"NPV at %s" % _pct(tasa), u"TIR", u"worth it")
-    filas = [(u"%d" % k, t.conjunto.nombre, _eur(t.inversionTotal), _anios(t.vida), _eur(t.van),
-              t.motivo(corto=True) or _pct(t.tir), t.compensa()) for k, t in enumerate(ordenadas, 1)]
+def _textoIndice(tasacion):
+    return u"no investment" if tasacion.indice is None else u"%.2f" % tasacion.indice
+
+
+def texto_clasificacion(ordenadas, tasa, orden="van"):
+    """The ranking of the appraisals (already in ``orden``), one line per
+    set: its place, name, investment over the longest life, longest life,
+    net present value at the rate, profitability index, TIR or why there is
+    none, and whether it is worth it at the rate."""
+    cabeza = (u"#", u"set", u"investment over life", u"life", u"NPV at %s" % _pct(tasa), u"index", u"TIR",
+              u"worth it")
+    filas = [(u"%d" % k, _visible(t.conjunto.nombre), _eur(t.inversionTotal), _anios(t.vida), _eur(t.van),
+              _textoIndice(t), t.motivo(corto=True) or _pct(t.tir), t.compensa()) for k, t in enumerate(ordenadas, 1)]
     anchos = [max(len(f[i]) for f in [cabeza] + filas) for i in range(len(cabeza))]
     # The place and the figures to the right, the name and the verdict to the left.
-    derecha = (True, False, True, True, True, True, False)
+    derecha = (True, False, True, True, True, True, True, False)
 
     def linea(f):
         celdas = [(u"%*s" if d else u"%-*s") % (a, c) for c, a, d in zip(f, anchos, derecha)]
         return (u"  " + u"  ".join(celdas)).rstrip()
 
-    lineas = [u"Ranking: highest net present value at %s first" % _pct(tasa), linea(cabeza)]
+    titulo = TITULOS_ORDEN[orden]
+    lineas = [u"Ranking: " + (titulo % _pct(tasa) if u"%s" in titulo else titulo), linea(cabeza)]
     return u"\n".join(lineas + [linea(f) for f in filas])
 
 
 # The columns of --csv: the set, the figures that formulaVan takes (by its
 # parameters' names: the totals that tir works from, and the rate), the net
 # present value and the TIR as the module returns them, why there is no TIR,
-# and the set's place in the ranking.
+# the set's place in the ranking, and its profitability index.
 COLUMNAS_CSV = ("conjunto", "inversionInicial", "costesMantenimientoAnual", "vidaUtil", "ahorroEconomicoAnual",
-                "tasaIncrementoPrecioEnergia", "tasaRetornoInversion", "van", "tir", "motivo", "puesto")
+                "tasaIncrementoPrecioEnergia", "tasaRetornoInversion", "van", "tir", "motivo", "puesto", "indice")
 
 
 def _r(x):
@@ -792,28 +889,42 @@ def fila_csv(tasacion, puesto):
     c = tasacion.conjunto
     return [c.nombre, _r(tasacion.inversionTotal), _r(tasacion.costes), _r(tasacion.vida), _r(c.ahorro),
             _r(c.incremento), _r(tasacion.tasa), _r(tasacion.van),
-            u"" if tasacion.tir is None else _r(tasacion.tir), tasacion.motivo() or u"", u"%d" % puesto]
+            u"" if tasacion.tir is None else _r(tasacion.tir), tasacion.motivo() or u"", u"%d" % puesto,
+            u"" if tasacion.indice is None else _r(tasacion.indice)]
 
 
 class _EscritorCsv(object):
-    """The --csv file: UTF-8, a header, one row per set."""
+    """The --csv file, or a stream (standard output): UTF-8, a header, one
+    row per set.  Each row is made in memory by the csv module (which writes
+    text on Python 3 and bytes on 2.7) and written as UTF-8 bytes, so that
+    both interpreters write the same bytes."""
 
-    def __init__(self, ruta):
-        if PY3:
-            self._f = io.open(ruta, "w", encoding="utf-8", newline="")
-            self._csv = csv.writer(self._f)
-            self._fila = self._csv.writerow
+    def __init__(self, ruta=None, flujo=None):
+        # Whether standard output is still free for the tables.
+        self.humano = flujo is None
+        if flujo is None:
+            self._f = self._destino = open(ruta, "wb")
         else:
-            self._f = open(ruta, "wb")
-            self._csv = csv.writer(self._f)
-            self._fila = lambda celdas: self._csv.writerow([c.encode("utf-8") for c in celdas])
-        self._fila([texto(n) for n in COLUMNAS_CSV])
+            self._f = None
+            if getattr(flujo, "buffer", None) is not None:
+                flujo.flush()
+            self._destino = getattr(flujo, "buffer", flujo)
+        self._memoria = io.StringIO() if PY3 else io.BytesIO()
+        self._csv = csv.writer(self._memoria)
+        self.escribir([texto(n) for n in COLUMNAS_CSV])
 
     def escribir(self, celdas):
-        self._fila(celdas)
+        self._memoria.seek(0)
+        self._memoria.truncate()
+        self._csv.writerow(celdas if PY3 else [c.encode("utf-8") for c in celdas])
+        fila = self._memoria.getvalue()
+        self._destino.write(fila.encode("utf-8") if PY3 else fila)
 
     def cerrar(self):
-        self._f.close()
+        if self._f is None:
+            self._destino.flush()
+        else:
+            self._f.close()
 
 
 # ---------------------------------------------------------------------------
@@ -1065,6 +1176,29 @@ def _escritor(flujo, final=u"\n"):
     return lambda t: destino.write((t + final).encode(codificacion, "replace"))
 
 
+# The characters that a line of output must not hold as themselves: the
+# control characters (C0, DEL and C1, as an undecoded byte becomes), the
+# invisible format characters (zero-width spaces and joiners, the marks and
+# overrides of the writing direction, the byte-order mark) and the line and
+# paragraph separators.  _visible writes them as escapes.
+INVISIBLES = re.compile(u"[\x00-\x1f\x7f-\x9f\u200b-\u200f\u2028-\u202e\u2060-\u2064\u2066-\u206f"
+                        u"\ufeff\ufff9-\ufffb]")
+
+
+def _escape(encontrado):
+    c = ord(encontrado.group(0))
+    return u"\\x%02x" % c if c < 0x100 else u"\\u%04x" % c
+
+
+def _visible(t, saltos=False):
+    """A text with each invisible character written as an escape (\\x96,
+    \\u200b), so that a message shows what the file holds and stays one
+    line; with ``saltos`` the line ends of a text of several lines stay."""
+    if saltos:
+        return u"\n".join(INVISIBLES.sub(_escape, l) for l in t.split(u"\n"))
+    return INVISIBLES.sub(_escape, t)
+
+
 def _terminal(flujo):
     try:
         return flujo.isatty()
@@ -1129,18 +1263,22 @@ class _Tasa(float):
 
 def _tasa(texto):
     """The rate of --tasa, in percent per year, with or without a trailing
-    %: above -100 (a rate of -100 % divides by zero) and at most 20 000, the
-    top of the rates that tir searches and that a plot can show."""
+    %, its decimals after a point or a comma (4,5 as the file may write
+    them): above -100 (a rate of -100 % divides by zero) and at most
+    20 000, the top of the rates that tir searches and that a plot can
+    show."""
     limpio = texto.strip()
     if limpio.endswith("%"):
         limpio = limpio[:-1].rstrip()
+    if limpio.count(",") == 1 and "." not in limpio:
+        limpio = limpio.replace(",", ".")
     try:
         valor = float(limpio)
     except ValueError:
         valor = None
     # NaN fails both comparisons, and so is refused with infinity.
     if valor is None or not -100.0 < valor <= 100.0 * TASA_MAXIMA:
-        pista = " (write decimals with a point)" if "," in limpio else ""
+        pista = " (decimals after one point or one comma, no thousands marks)" if "," in limpio else ""
         raise argparse.ArgumentTypeError("'%s' is not a rate in percent per year above -100 and at most 20000%s"
                                          % (texto, pista))
     return _Tasa(valor, texto)
@@ -1162,10 +1300,39 @@ class _ErrorDeUso(Exception):
 
 class _Analizador(argparse.ArgumentParser):
     """argparse's parser, raising _ErrorDeUso where argparse would print the
-    usage and end the process, so that main() reports it in one line."""
+    usage and end the process, so that main() reports it in one line, as
+    argparse's own last line: ``prog: error: message``."""
 
     def error(self, message):
         raise _ErrorDeUso(message)
+
+
+def _rechazo(t):
+    """The line of a refusal (the program cannot run: status 2), with the
+    name of the command, as argparse writes its errors."""
+    return u"%s: error: %s" % (ORDEN, t)
+
+
+# The program's own version, raised when its command line or its output
+# changes.
+VERSION = "1.1.0"
+
+
+def _version_modulo():
+    """The version of the installed rentabilidadMedidas, from its
+    distribution's metadata; "unknown" for a build that has none."""
+    try:
+        if PY3:
+            import importlib.metadata
+            return importlib.metadata.version("rentabilidadMedidas")
+        import pkg_resources
+        return pkg_resources.get_distribution("rentabilidadMedidas").version
+    except Exception:  # noqa: BLE001 - no metadata, or no importlib.metadata or pkg_resources
+        return "unknown"
+
+
+def _version():
+    return u"%s %s (rentabilidadMedidas %s)" % (ORDEN, VERSION, _version_modulo())
 
 
 def _argumentos(argv):
@@ -1182,7 +1349,15 @@ def _argumentos(argv):
                    help="also write a PNG plot per set, and one that compares them all, into DIR, made when "
                         "missing (needs matplotlib)")
     p.add_argument("--csv", metavar="FILE", help="also write one row per appraised set into FILE (UTF-8, with a "
-                                                 "header, numbers with a point)")
+                                                 "header, numbers with a point); '-' writes it to standard output "
+                                                 "instead of the tables")
+    p.add_argument("--resumen", action="store_true", help="print only the ranking and the totals, not the table of "
+                                                          "each set")
+    p.add_argument("--orden", choices=sorted(ORDENES, key=["van", "tir", "indice"].index), default="van",
+                   help="rank by net present value (van, the default), by TIR (tir) or by profitability index "
+                        "(indice: the net present value per euro invested over the longest life)")
+    p.add_argument("--version", action="store_true", help="print the program's version and the module's, and "
+                                                          "exit")
     return p.parse_args(argv)
 
 
@@ -1209,18 +1384,33 @@ def _preparar_carpeta(carpeta):
     return None
 
 
-def _abrir_csv(ruta, fichero):
+def _es_el_flujo(ruta, flujo):
+    """Whether the path names the file, pipe or terminal that the stream
+    writes to (``/dev/stdout``, or the file that standard output was sent
+    to): writing there through a file of its own would truncate it, or mix
+    with the stream's own lines."""
+    try:
+        return os.path.exists(ruta) and os.path.samestat(os.stat(ruta), os.fstat(flujo.fileno()))
+    except (AttributeError, ValueError, IOError, OSError):
+        # A stream with no file behind it (a test's buffer), or one closed.
+        return False
+
+
+def _abrir_csv(ruta, fichero, salida):
     """The writer of the --csv file, or why it cannot be written, in words:
     (writer, None) or (None, reason).  The file of measures itself is never
-    overwritten."""
+    overwritten.  '-', or a path to where standard output already goes,
+    gives the writer of standard output itself."""
     if not ruta:
         return None, u"needs the name of a file"
+    if ruta == "-" or _es_el_flujo(ruta, salida):
+        return _EscritorCsv(flujo=salida), None
     try:
         if os.path.exists(ruta) and os.path.exists(fichero) and os.path.samefile(ruta, fichero):
             return None, u"is the file of measures itself"
         if os.path.isdir(ruta):
             return None, u"is a folder, not a file"
-        return _EscritorCsv(ruta), None
+        return _EscritorCsv(ruta=ruta), None
     except (IOError, OSError) as e:
         return None, u"cannot be written: %s" % _mensaje(e.strerror or e)
 
@@ -1232,28 +1422,35 @@ def _tasar(argv, salida, errores):
 
     def avisa(t):
         progreso.borrar()
-        aviso(t)
+        aviso(_visible(t))
 
     try:
         argv = sys.argv[1:] if argv is None else list(argv)
         args = _argumentos(argv)
     except _ErrorDeUso as e:
-        avisa(u"%s (see --help)" % _mensaje(e))
+        avisa(_rechazo(u"%s (see --help)" % _mensaje(e)))
         return 2
     except SystemExit as e:  # --help, after argparse printed it
         return e.code or 0
     linea = _escritor(salida)
+    if args.version:
+        linea(_version())
+        return 0
+    # Standard output holds either the tables or, with --csv to it, the CSV
+    # file alone: then the lines for people are left out.
+    humano = [True]
 
     def escribe(t):
-        progreso.borrar()
-        linea(t)
+        if humano[0]:
+            progreso.borrar()
+            linea(_visible(t, saltos=True))
 
     nombreFichero = _mostrar(args.fichero)
     if args.grafico is not None:
         try:
             import matplotlib  # noqa: F401
         except ImportError:
-            avisa(u"--grafico needs matplotlib: install it into this environment (scripts/setup.sh does)")
+            avisa(_rechazo(u"--grafico needs matplotlib: install it into this environment (scripts/setup.sh does)"))
             return 2
     pista = _pista_tasa(args.tasa)
     if pista:
@@ -1261,19 +1458,20 @@ def _tasar(argv, salida, errores):
     try:
         conjuntos, malos = leer_medidas(args.fichero)
     except (IOError, OSError) as e:
-        avisa(u"cannot read %s: %s" % (nombreFichero, _mensaje(e.strerror or e)))
+        avisa(_rechazo(u"cannot read %s: %s" % (nombreFichero, _mensaje(e.strerror or e))))
         return 2
     if args.grafico is not None:
         motivo = _preparar_carpeta(args.grafico)
         if motivo:
-            avisa(u"--grafico %s: %s" % (_mostrar(args.grafico), motivo))
+            avisa(_rechazo(u"--grafico %s: %s" % (_mostrar(args.grafico), motivo)))
             return 2
     hojaCsv = None
     if args.csv is not None:
-        hojaCsv, motivo = _abrir_csv(args.csv, args.fichero)
+        hojaCsv, motivo = _abrir_csv(args.csv, args.fichero, salida)
         if motivo:
-            avisa(u"--csv %s: %s" % (_mostrar(args.csv), motivo))
+            avisa(_rechazo(u"--csv %s: %s" % (_mostrar(args.csv), motivo)))
             return 2
+        humano[0] = hojaCsv.humano
     for e in malos:
         avisa(u"%s: %s" % (nombreFichero, e.__unicode__()))
 
@@ -1293,23 +1491,28 @@ def _tasar(argv, salida, errores):
             problemas += 1
             continue
         tasaciones.append(tasacion)
-        escribe(tabla(tasacion))
+        if not args.resumen:
+            escribe(tabla(tasacion))
         if args.grafico is not None:
             progreso.mostrar(u"plot %d of %d: %s" % (k, len(conjuntos), conjunto.nombre))
             try:
-                escribe(u"  plot: %s" % _mostrar(grafico(tasacion, args.grafico, k)))
+                ruta = grafico(tasacion, args.grafico, k)
+                if not args.resumen:
+                    escribe(u"  plot: %s" % _mostrar(ruta))
             except Exception as e:  # noqa: BLE001 - the table is out; the other sets still get theirs
                 avisa(u"%s: the plot cannot be written: %s: %s" % (donde, type(e).__name__, _mensaje(e)))
                 problemas += 1
-        escribe(u"")
-    ordenadas = clasificacion(tasaciones)
+        if not args.resumen:
+            escribe(u"")
+    ordenadas = clasificacion(tasaciones, args.orden)
     if ordenadas:
-        escribe(texto_clasificacion(ordenadas, tasa))
+        escribe(texto_clasificacion(ordenadas, tasa, args.orden))
         escribe(u"")
     if args.grafico is not None and ordenadas:
         progreso.mostrar(u"plot comparing the %d sets" % len(ordenadas))
         try:
-            escribe(u"comparison plot: %s" % _mostrar(grafico_comparacion(ordenadas, tasa, args.grafico)))
+            escribe(u"comparison plot: %s" % _mostrar(grafico_comparacion(clasificacion(tasaciones), tasa,
+                                                                          args.grafico)))
         except Exception as e:  # noqa: BLE001
             avisa(u"the comparison plot cannot be written: %s: %s" % (type(e).__name__, _mensaje(e)))
             problemas += 1
@@ -1322,6 +1525,8 @@ def _tasar(argv, salida, errores):
             escribe(u"CSV: %s, %d row%s" % (_mostrar(args.csv), len(tasaciones), u"" if len(tasaciones) == 1
                                             else u"s"))
         except (IOError, OSError) as e:
+            if e.errno == errno.EPIPE and not hojaCsv.humano:
+                raise  # standard output's reader went away: as for the tables
             avisa(u"--csv %s: cannot be written: %s" % (_mostrar(args.csv), _mensaje(e.strerror or e)))
             problemas += 1
     problemas += len(malos)
@@ -1352,7 +1557,7 @@ def main(argv=None, salida=sys.stdout, errores=sys.stderr):
     except Exception as e:  # noqa: BLE001
         texto_ = u"unexpected failure: %s: %s" % (type(e).__name__, _mensaje(e))
     try:
-        _escritor(errores)(u"%s: %s" % (ORDEN, texto_))
+        _escritor(errores)(_visible(_rechazo(texto_)))
     except (IOError, OSError):
         pass
     return 2

@@ -18,7 +18,7 @@
 
 # A bad --python is, like any bad option, one line and status 2.
 uso() {
-    printf 'appraise.sh: argument --python: %s (see --help)\n' "$1" >&2
+    printf 'appraise.sh: error: argument --python: %s (see --help)\n' "$1" >&2
     exit 2
 }
 

@@ -122,7 +122,8 @@ OTRO = b"Otro,,2000,0,25,300,3\n"
 # the message); the good sets start at row 2, so the bad lines at row 3.
 FILAS_MALAS = [
     (b"Malo,,abc,10,20,150,2\n", 3, "inversion", "not a number: 'abc'"),
-    (b'Malo,,"12,5",10,20,150,2\n', 3, "inversion", "use a point as decimal separator"),
+    # A file that writes its decimals with points elsewhere (2.5).
+    (b'Malo,,"12,5",10,20,150,2.5\n', 3, "inversion", "use a point as decimal separator"),
     (b"Malo,,1000,inf,20,150,2\n", 3, "mantenimiento", "not a finite number"),
     (b"Malo,,1000,10,0,150,2\n", 3, "vida", "greater than 0"),
     (b"Malo,,1000,10,-4,150,2\n", 3, "vida", "greater than 0"),
@@ -287,6 +288,9 @@ CELDAS = [
     (u"0,125", "vida", u",", 0.125),
     (u"-0,5 %", "incremento", u",", -0.5),
     (u"1e3", "inversion", u".", 1000.0),
+    (u"8.400,00 EUR", "inversion", u",", 8400.0),
+    (u"8 400 eur", "ahorro", u",", 8400.0),
+    (u"3 EUR", "incremento", u",", u"'3 EUR' is not a percent"),
     (u"1,5E+03", "inversion", u",", 1500.0),
     (u"12,5", "inversion", u".", u"not a number: '12,5' (use a point as decimal separator)"),
     (u"0,125", "inversion", u".", u"not a number: '0,125' (use a point as decimal separator)"),
@@ -313,7 +317,12 @@ def test_una_celda_con_separadores_se_lee_donde_no_es_ambigua(celda, campo, deci
 
 
 @pytest.mark.parametrize("separador, celdas, decimal", [
-    (u",", [u"12,5"], u"."),
+    # A comma-separated file has decimal commas only in quoted cells, as a
+    # spreadsheet of a comma locale exports them; "13,200" is thousands.
+    (u",", [u"12,5"], u","),
+    (u",", [u"3,5 %", u"30"], u","),
+    (u",", [u"12,5", u"2.5"], u"."),
+    (u",", [u"13,200", u"30"], u"."),
     (u";", [u"1.234", u"30"], u","),
     (u";", [u"3.5", u"1.234"], u"."),
     (u";", [u"3.5", u"2,5"], u","),
@@ -374,6 +383,8 @@ def test_sin_fichero_tasa_la_muestra():
 @pytest.mark.parametrize("tasa, mostrada", [
     ("4", u"4.00 %"), ("4%", u"4.00 %"), (" 4.5 % ", u"4.50 %"), ("0", u"0.00 %"), ("-99.5", u"-99.50 %"),
     ("20000", u"20000.00 %"), ("1e2%", u"100.00 %"),
+    # A decimal comma, as the file may write it.
+    ("4,5", u"4.50 %"), ("-0,5 %", u"-0.50 %"),
 ])
 def test_la_tasa_se_acepta_con_o_sin_signo_de_porcentaje(tasa, mostrada):
     estado, salida, errores = ejecutar(MUESTRA, "--tasa=" + tasa)
@@ -396,22 +407,32 @@ def test_una_tasa_que_parece_una_fraccion_se_advierte_y_se_toma_como_se_da(argv,
         assert u"\n  net present value at %s %% " % nota.split()[4] in salida
 
 
-@pytest.mark.parametrize("tasa", ["1e6", "nan", "inf", "-inf", "-100", "-150", "20000.5", "4x", "", "%", "5,5"])
+@pytest.mark.parametrize("tasa", ["1e6", "nan", "inf", "-inf", "-100", "-150", "20000.5", "4x", "", "%", "5,5,5",
+                                  "1.000,5"])
 def test_una_tasa_fuera_de_sus_limites_se_niega_con_ellos(tasa):
     estado, salida, errores = ejecutar(MUESTRA, "--tasa=" + tasa)
     assert (estado, salida) == (2, u"")
-    pista = u" (write decimals with a point)" if u"," in tasa else u""
-    assert errores == (u"argument --tasa: '%s' is not a rate in percent per year above -100 and at most 20000%s "
-                       u"(see --help)\n" % (tasa, pista))
+    pista = u" (decimals after one point or one comma, no thousands marks)" if u"," in tasa else u""
+    assert errores == (u"tasacion.py: error: argument --tasa: '%s' is not a rate in percent per year above -100 and "
+                       u"at most 20000%s (see --help)\n" % (tasa, pista))
 
 
 @pytest.mark.parametrize("argv, mensaje", [
     (["--tasa"], u"argument --tasa: expected one argument"),
     (["--color=rojo"], u"unrecognized arguments: --color=rojo"),
     ([MUESTRA, MUESTRA], u"unrecognized arguments: " + _t(MUESTRA)),
+    (["--orden", "precio"], u"argument --orden: invalid choice: 'precio' (choose from 'van', 'tir', 'indice')"),
 ])
 def test_una_orden_mala_se_indica_en_una_linea(argv, mensaje):
-    assert ejecutar(*argv) == (2, u"", mensaje + u" (see --help)\n")
+    # As argparse's own last line: the command's name, "error:".
+    assert ejecutar(*argv) == (2, u"", u"tasacion.py: error: " + mensaje + u" (see --help)\n")
+
+
+def test_la_version_es_la_del_programa_y_la_del_modulo():
+    estado, salida, errores = ejecutar("--version")
+    assert (estado, errores) == (0, u"")
+    assert re.match(u"^tasacion.py [0-9]+\\.[0-9]+\\.[0-9]+ \\(rentabilidadMedidas ([0-9][0-9.]*|unknown)\\)\n$",
+                    salida), salida
 
 
 def _de_solo_lectura(tmpdir):
@@ -440,15 +461,16 @@ def test_una_carpeta_de_graficos_inservible_se_indica_antes_del_primer_conjunto(
     ruta = carpeta(tmpdir)
     estado, salida, errores = ejecutar(MUESTRA, "--grafico", ruta)
     assert (estado, salida) == (2, u"")
-    assert errores.startswith(u"--grafico %s: %s" % (ruta, motivo))
+    assert errores.startswith(u"tasacion.py: error: --grafico %s: %s" % (ruta, motivo))
     assert errores.count(u"\n") == 1 and errores.endswith(u"\n")
 
 
 @pytest.mark.parametrize("fallo, mensaje", [
-    (RuntimeError("sin memoria"), u"tasacion.py: unexpected failure: RuntimeError: sin memoria"),
+    (RuntimeError("sin memoria"), u"tasacion.py: error: unexpected failure: RuntimeError: sin memoria"),
     # A message in bytes, as Python 2 code raises them.
-    (ValueError(segun(b"fall\xc3\xb3", u"fall\xf3")), u"tasacion.py: unexpected failure: ValueError: fall\xf3"),
-    (KeyboardInterrupt(), u"tasacion.py: interrupted"),
+    (ValueError(segun(b"fall\xc3\xb3", u"fall\xf3")),
+     u"tasacion.py: error: unexpected failure: ValueError: fall\xf3"),
+    (KeyboardInterrupt(), u"tasacion.py: error: interrupted"),
 ])
 def test_un_fallo_imprevisto_es_una_linea_y_el_estado_2(monkeypatch, fallo, mensaje):
     def falla(_fichero):
@@ -555,8 +577,9 @@ def test_la_ayuda_y_los_errores_de_la_tarea_principal_la_nombran(tmpdir):
     assert salida.startswith(u"usage: appraise.sh [-h] [--python VERSION] ")
     assert u"--python VERSION" in salida and u"tasacion.py" not in salida
     assert _tarea_principal(["--python", "3.9"], str(tmpdir)) == (2, u"", [
-        u"appraise.sh: argument --python: '3.9' is not 3 (the machine's own Python 3) or 2.7 (see --help)"])
-    assert _tarea_principal(["--color"], str(tmpdir)) == (2, u"", [u"unrecognized arguments: --color (see --help)"])
+        u"appraise.sh: error: argument --python: '3.9' is not 3 (the machine's own Python 3) or 2.7 (see --help)"])
+    assert _tarea_principal(["--color"], str(tmpdir)) == (2, u"", [
+        u"appraise.sh: error: unrecognized arguments: --color (see --help)"])
 
 
 # ---------------------------------------------------------------------------
@@ -662,12 +685,12 @@ def test_el_programa_tasa_la_muestra():
 
 RANKING_MUESTRA = u"""\
 Ranking: highest net present value at 5.00 % first
-  #  set                                investment over life      life  NPV at 5.00 %                 TIR  worth it
-  1  Aislamiento de fachada y cubierta           21,100.00 €  40 years    18,973.71 €              9.46 %  yes
-  2  Caldera de condensación                      3,850.00 €  15 years     3,742.46 €             13.01 %  yes
-  3  Ventanas PVC                                 9,750.00 €  30 years     2,821.90 €              6.81 %  yes
-  4  Solar térmica ACS                            7,200.00 €  20 years    -2,751.38 €              1.39 %  no
-  5  Ventanas triple vidrio y puerta             18,200.00 €  30 years   -11,112.36 €  none: never repays  no
+  #  set                                investment over life      life  NPV at 5.00 %  index                 TIR  worth it
+  1  Aislamiento de fachada y cubierta           21,100.00 €  40 years    18,973.71 €   0.90              9.46 %  yes
+  2  Caldera de condensación                      3,850.00 €  15 years     3,742.46 €   0.97             13.01 %  yes
+  3  Ventanas PVC                                 9,750.00 €  30 years     2,821.90 €   0.29              6.81 %  yes
+  4  Solar térmica ACS                            7,200.00 €  20 years    -2,751.38 €  -0.38              1.39 %  no
+  5  Ventanas triple vidrio y puerta             18,200.00 €  30 years   -11,112.36 €  -0.61  none: never repays  no
 
 5 sets appraised, 0 problems reported
 """
@@ -740,7 +763,7 @@ def test_el_csv_se_lee_de_vuelta_con_las_cifras_del_modulo(tmpdir, fichero, dato
 def test_un_csv_que_no_se_puede_escribir_se_indica_antes_del_primer_conjunto(tmpdir, fichero, csv_, motivo):
     entrada = fichero(MIAS)
     ruta = csv_(tmpdir, entrada)
-    assert ejecutar(entrada, "--csv", ruta) == (2, u"", u"--csv %s: %s\n" % (_t(ruta), motivo))
+    assert ejecutar(entrada, "--csv", ruta) == (2, u"", u"tasacion.py: error: --csv %s: %s\n" % (_t(ruta), motivo))
     with open(entrada, "rb") as f:
         assert f.read() == MIAS
 
