@@ -371,7 +371,7 @@ def _parecidas(desconocidas, faltan):
     nombradas = [u"'%s' (column %d)" % (celda, k + 1) for k, celda in desconocidas[:DESCONOCIDAS_MAX]]
     if len(desconocidas) > DESCONOCIDAS_MAX:
         nombradas.append(u"%d more" % (len(desconocidas) - DESCONOCIDAS_MAX))
-    return u"; unknown column%s: %s" % (u"" if len(desconocidas) == 1 else u"s", u", ".join(nombradas))
+    return u"; unknown column%s %s" % (u"" if len(desconocidas) == 1 else u"s", u", ".join(nombradas))
 
 
 def _fila(celdas, cabecera, numero):

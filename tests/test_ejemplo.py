@@ -176,6 +176,21 @@ def test_las_columnas_que_faltan_se_indican_todas_a_la_vez(faltan, mensaje):
     assert [e.__unicode__() for e in errores] == [mensaje + ESPERADAS]
 
 
+@pytest.mark.parametrize("celda, dice", [
+    (u"inversoin", u"; unknown column 'inversoin' (column 3): did you mean 'inversion'?"),
+    # Close to a longer name of the column.
+    (u"Inversi\xf3n inical", u"; unknown column 'Inversi\xf3n inical' (column 3): did you mean 'inversion'?"),
+    # Nothing close: the unknown columns, as the header gives them.
+    (u"Coste", u"; unknown columns 'Coste' (column 3), 'notas' (column 8)"),
+])
+def test_una_columna_desconocida_se_nombra_con_la_que_se_le_parece(celda, dice):
+    cabecera = CABECERA.decode("ascii").replace(u"inversion", celda).replace(u"\n", u",notas\n")
+    conjuntos, errores = leer(cabecera.encode("utf-8") + BUENO)
+    assert conjuntos == []
+    assert [e.__unicode__() for e in errores] == [
+        u"row 1, field 'inversion': column missing from the header%s %s" % (dice, ESPERADAS)]
+
+
 def test_una_columna_repetida_se_indica_con_sus_dos_nombres():
     conjuntos, errores = leer(CABECERA.replace(b"\n", b",Vida \xc3\xbatil\n") + BUENO)
     assert conjuntos == []
@@ -276,6 +291,90 @@ def test_las_hojas_de_otros_idiomas_dan_las_cifras_del_fichero_llano(fichero, da
     assert ejecutar(fichero(datos)) == ejecutar(fichero(LLANO, "llano.csv"))
 
 
+HOJAS = os.path.join(RAIZ, "tests", "hojas")
+
+
+def _hoja(nombre):
+    return os.path.join(HOJAS, nombre)
+
+
+def _sin_filas(conjuntos):
+    """The figures of the sets, names and descriptions included, without the
+    rows they come from."""
+    return [(c.nombre, [(m.descripcion, clave(m.inversion), clave(m.mantenimiento), clave(m.vida)) for m in c.medidas],
+             clave(c.ahorro), clave(c.incremento)) for c in conjuntos]
+
+
+def _de_la_muestra(*nombres):
+    """The sample's sets, by the names a fixture gives them in its order."""
+    muestra = dict((c.nombre, c) for c in tasacion.leer_medidas(MUESTRA)[0])
+    vistas = []
+    for nombre in nombres:
+        propio, _, de = nombre.partition(u"=")
+        (cifras,) = _sin_filas([muestra[de or propio]])
+        vistas.append((propio,) + cifras[1:])
+    return vistas
+
+
+# The files as Excel and LibreOffice save them (tests/hojas, the bytes as they
+# write them), each against the figures it holds.
+FICHEROS_DE_HOJAS = [
+    # Excel's Spanish "CSV (delimitado por comas)": semicolons, Windows-1252
+    # (0x80 the euro sign), CRLF, the currency format.
+    ("excel-csv-delimitado-por-comas.csv", _de_la_muestra(u"Ventanas PVC", u"Caldera de condensaci\xf3n")),
+    # LibreOffice 7.4's headless export in a Spanish locale: commas,
+    # Windows-1252 (0xF3 \xf3, 0x96 an en dash, 0x80 the euro sign), the
+    # amounts as shown and quoted for their decimal comma.
+    ("libreoffice-7.4-es.csv", _de_la_muestra(
+        u"Ventanas PVC", u"Fachada \u2013 fase 1=Aislamiento de fachada y cubierta", u"Caldera de condensaci\xf3n",
+        u"Solar t\xe9rmica ACS", u"Ventanas triple vidrio y puerta")),
+    # Excel's line that declares the separator, then decimal commas.
+    ("excel-sep.csv", [
+        (u"Ventanas PVC", [(u"Ventanas PVC", clave(8400.0), clave(40.0), clave(30.0))], clave(610.0), clave(0.03)),
+        (u"Caldera", [(u"Caldera de condensaci\xf3n", clave(3200.0), clave(110.0), clave(15.0))], clave(690.0),
+         clave(0.035))]),
+    # LibreOffice's quoted decimal commas in a comma-separated file.
+    ("libreoffice-comas-decimales.csv", [
+        (u"Ventanas PVC", [(u"Ventanas PVC", clave(8400.0), clave(40.0), clave(30.0))], clave(610.0), clave(0.03)),
+        (u"Caldera", [(u"Caldera de condensaci\xf3n", clave(3200.5), clave(110.0), clave(15.0))], clave(690.0),
+         clave(0.035)),
+        (u"Solar", [(u"Captadores", clave(4600.0), clave(90.0), clave(20.0))], clave(380.0), clave(0.03))]),
+]
+
+
+@pytest.mark.parametrize("nombre, cifras", FICHEROS_DE_HOJAS, ids=[n for n, _ in FICHEROS_DE_HOJAS])
+def test_los_ficheros_de_las_hojas_de_calculo_se_leen_con_sus_cifras(nombre, cifras):
+    conjuntos, errores = tasacion.leer_medidas(_hoja(nombre))
+    assert [e.__unicode__() for e in errores] == []
+    assert _sin_filas(conjuntos) == cifras
+    estado, salida, errores = ejecutar(_hoja(nombre))
+    assert (estado, errores) == (0, u"")
+    assert tasados(salida) == [c[0] for c in cifras]
+
+
+def test_la_puntuacion_de_windows_sale_como_es(tmpdir):
+    # The en dash of a Windows-1252 name, on standard output, in the --csv
+    # row and in the plots, with no warning of a missing glyph.
+    import warnings
+    nombre = u"Fachada \u2013 fase 1"
+    ruta = str(tmpdir.join("tasacion.csv"))
+    argv = [_hoja("libreoffice-7.4-es.csv"), "--csv", ruta]
+    if not SIN_PLOTS and con_matplotlib():
+        argv += ["--grafico", str(tmpdir.join("graficos"))]
+    with warnings.catch_warnings(record=True) as avisos:
+        warnings.simplefilter("always")
+        estado, salida, errores = ejecutar(*argv)
+    assert (estado, errores, [str(a.message) for a in avisos]) == (0, u"", [])
+    assert nombre + u"  (rows 4-5, 2 measures)\n" in salida
+    assert u"\n  1  %s   " % nombre in salida
+    assert [f[u"conjunto"] for f in _leer_csv(ruta)][1] == nombre
+    from matplotlib.text import Text
+    t = tasacion.Tasacion(tasacion.leer_medidas(_hoja("libreoffice-7.4-es.csv"))[0][1], 0.05)
+    assert tasacion.figura_de(t).axes[0].get_title().startswith(nombre + u"\n")
+    ejes = tasacion.figura_comparacion([t], 0.05).axes[0]
+    assert [x.get_text() for x in ejes.get_yticklabels()] == [u"1. " + nombre]
+
+
 # (the cell, its column, the file's decimal separator, the value or the
 # message of the error).
 CELDAS = [
@@ -353,15 +452,25 @@ ENTRADAS_MALAS = [
     ("utf-16-con-una-fila-mala", _en(CABECERA + BUENO + b"Malo,,1000,10,0,150,2\n" + OTRO, "utf-16-le",
                                      codecs.BOM_UTF16_LE),
      [u"row 3, field 'vida' (set 'Malo'): the useful life must be greater than 0 years, not 0"], [u"Bueno", u"Otro"]),
+    # A byte that Windows-1252 leaves undefined, and a control character
+    # (U+0096, valid UTF-8): the message shows them, never as themselves.
+    ("byte-sin-definir", CABECERA + BUENO + b"Malo,,1000\x81,10,20,150,2\n" + OTRO,
+     [u"row 3, field 'inversion' (set 'Malo'): not a number: '1000\ufffd'"], [u"Bueno", u"Otro"]),
+    ("caracter-de-control", CABECERA + BUENO + b"Mal\xc2\x96o,,1000\xc2\x80,10,20,150,2\n" + OTRO,
+     [u"row 3, field 'inversion' (set 'Mal\\x96o'): not a number: '1000\\x80'"], [u"Bueno", u"Otro"]),
     ("utf-16-truncado", _en(CABECERA, "utf-16-le", codecs.BOM_UTF16_LE) + b"B",
      [u"row 2: the file looks like UTF-16 text but is not valid UTF-16 (truncated data)"], []),
 ]
 
 
-@pytest.mark.parametrize("datos, mensajes, quedan", [e[1:] for e in ENTRADAS_MALAS],
-                         ids=[e[0] for e in ENTRADAS_MALAS])
+@pytest.mark.parametrize("datos, mensajes, quedan", [e[1:] for e in ENTRADAS_MALAS] + [
+    # A misspelt column, in the file as it was typed.
+    (_hoja("cabecera-con-errata.csv"), [u"row 1, field 'inversion': column missing from the header; unknown column "
+                                        u"'inversoin' (column 3): did you mean 'inversion'? " + ESPERADAS], []),
+], ids=[e[0] for e in ENTRADAS_MALAS] + ["cabecera-con-errata"])
 def test_una_entrada_mala_se_indica_en_una_linea(fichero, datos, mensajes, quedan):
-    ruta = fichero(datos)
+    ruta = datos if datos.startswith(HOJAS.encode("utf-8") if isinstance(datos, bytes) else HOJAS) \
+        else fichero(datos)
     estado, salida, errores = ejecutar(ruta)
     assert estado == 1
     assert errores.splitlines() == [u"%s: %s" % (ruta, m) for m in mensajes]
@@ -571,6 +680,20 @@ def test_la_tarea_principal_toma_el_fichero_propio_desde_la_carpeta_del_llamador
 
 
 @TAREA
+@pytest.mark.parametrize("argv", [[n] for n, _ in FICHEROS_DE_HOJAS] + [
+    ["cabecera-con-errata.csv"],
+    ["libreoffice-7.4-es.csv", "--csv", "-", "--orden", "tir"],
+    ["libreoffice-7.4-es.csv", "--resumen", "--orden", "indice", "--tasa", "4,5"],
+], ids=lambda argv: " ".join(argv))
+def test_la_tarea_principal_da_lo_mismo_en_2_7_con_los_ficheros_de_las_hojas(argv):
+    # The same bytes on standard output and the same lines on standard
+    # error, on Python 3 and on 2.7.
+    tres = _tarea_principal(argv, HOJAS)
+    assert tres[0] in (0, 1) and tres[1]
+    assert _tarea_principal(["--python", "2.7"] + argv, HOJAS) == tres
+
+
+@TAREA
 def test_la_ayuda_y_los_errores_de_la_tarea_principal_la_nombran(tmpdir):
     estado, salida, otras = _tarea_principal(["--help"], str(tmpdir))
     assert (estado, otras) == (0, [])
@@ -702,6 +825,37 @@ def test_la_clasificacion_sigue_a_las_tablas_con_el_mayor_valor_primero():
     assert salida.endswith(u"\n\n" + RANKING_MUESTRA)
 
 
+def test_el_resumen_es_solo_la_clasificacion_y_los_totales():
+    assert ejecutar(MUESTRA, "--resumen") == (0, RANKING_MUESTRA, u"")
+
+
+@pytest.mark.parametrize("orden, titulo, nombres", [
+    ("van", u"highest net present value at 5.00 % first",
+     [u"Alta TIR", u"Caldera de condensaci\xf3n", u"Ventanas PVC", u"Regalo", u"Ventanas triple vidrio y puerta"]),
+    # A set positive at every rate has a TIR above all; one that never
+    # repays, below all.
+    ("tir", u"highest TIR first",
+     [u"Regalo", u"Alta TIR", u"Caldera de condensaci\xf3n", u"Ventanas PVC", u"Ventanas triple vidrio y puerta"]),
+    # With no investment, a positive value has the highest index.
+    ("indice", u"highest profitability index (net present value at 5.00 % per euro invested over the longest life) "
+               u"first",
+     [u"Regalo", u"Alta TIR", u"Caldera de condensaci\xf3n", u"Ventanas PVC", u"Ventanas triple vidrio y puerta"]),
+])
+def test_la_clasificacion_sigue_el_orden_pedido(fichero, orden, titulo, nombres):
+    datos = CABECERA + b"".join([
+        b"Ventanas triple vidrio y puerta,,18200,60,30,450,2\n", b"Ventanas PVC,,9750,40,30,610,3\n",
+        b"Regalo,,0,0,10,100,0\n", b"Alta TIR,,1000,0,10,3000,0\n", b"Caldera de condensaci\xc3\xb3n,,3850,110,15,690,3.5\n"])
+    estado, salida, errores = ejecutar(fichero(datos), "--resumen", "--orden", orden)
+    assert (estado, errores) == (0, u"")
+    lineas = salida.splitlines()
+    assert lineas[0] == u"Ranking: " + titulo
+    assert [l[5:].split(u"  ")[0] for l in lineas[2:7]] == nombres
+    # The index: the net present value per euro invested over the longest life.
+    caldera = [l for l in lineas if u"Caldera" in l][0].split()
+    assert caldera[caldera.index(u"3,742.46") + 2] == u"%.2f" % (3742.4610816065797 / 3850.0)
+    assert u"  no investment  " in [l for l in lineas if u"Regalo" in l][0]
+
+
 class _Valor(object):
     def __init__(self, nombre, van):
         self.nombre, self.van = nombre, van
@@ -735,8 +889,10 @@ def test_el_csv_se_lee_de_vuelta_con_las_cifras_del_modulo(tmpdir, fichero, dato
     assert u"\nCSV: %s, %d rows\n" % (_t(ruta), len(conjuntos)) in salida
     with open(ruta, "rb") as f:
         crudo = f.read()
-    # As a spreadsheet opens it: no byte-order mark, commas, points.
+    # As a spreadsheet opens it: no byte-order mark, commas, points; the
+    # index after the older columns.
     assert crudo.startswith(b"conjunto,inversionInicial,costesMantenimientoAnual,vidaUtil,")
+    assert crudo.split(b"\r\n")[0].endswith(b",van,tir,motivo,puesto,indice")
     filas = _leer_csv(ruta)
     assert sorted(filas[0]) == sorted(tasacion.COLUMNAS_CSV)
     tasaciones = [tasacion.Tasacion(c, 0.04) for c in conjuntos]
@@ -752,6 +908,7 @@ def test_el_csv_se_lee_de_vuelta_con_las_cifras_del_modulo(tmpdir, fichero, dato
         else:
             assert (clave(float(fila[u"tir"])), fila[u"motivo"]) == (clave(float(t.tir)), u"")
         assert int(fila[u"puesto"]) == puestos.index(k) + 1
+        assert clave(float(fila[u"indice"])) == clave(float(t.van) / t.inversionTotal)
 
 
 @pytest.mark.parametrize("csv_, motivo", [
@@ -766,6 +923,36 @@ def test_un_csv_que_no_se_puede_escribir_se_indica_antes_del_primer_conjunto(tmp
     assert ejecutar(entrada, "--csv", ruta) == (2, u"", u"tasacion.py: error: --csv %s: %s\n" % (_t(ruta), motivo))
     with open(entrada, "rb") as f:
         assert f.read() == MIAS
+
+
+def _csv_de_la_muestra(tmpdir):
+    ruta = str(tmpdir.join("referencia.csv"))
+    assert ejecutar(MUESTRA, "--csv", ruta)[0] == 0
+    with open(ruta, "rb") as f:
+        return f.read()
+
+
+def test_el_csv_a_la_salida_estandar_va_solo(tmpdir):
+    # '-' is standard output: the CSV alone there, the same bytes as the
+    # file, and the lines for people left out.
+    estado, salida, errores = _proceso([MUESTRA, "--csv", "-"])
+    assert (estado, errores) == (0, b"")
+    assert salida == _csv_de_la_muestra(tmpdir)
+
+
+@pytest.mark.parametrize("redirigida", [True, False], ids=["a-un-fichero", "a-una-tuberia"])
+def test_el_csv_a_dev_stdout_no_pisa_la_salida(tmpdir, redirigida):
+    # /dev/stdout is where standard output already goes: the same stream,
+    # not a second file over it (which would truncate a redirected file).
+    if not redirigida:
+        estado, salida, errores = _proceso([MUESTRA, "--csv", "/dev/stdout"])
+    else:
+        with open(str(tmpdir.join("salida.txt")), "wb") as f:
+            estado, _, errores = _proceso([MUESTRA, "--csv", "/dev/stdout"], stdout=f)
+        with open(str(tmpdir.join("salida.txt")), "rb") as f:
+            salida = f.read()
+    assert (estado, errores) == (0, b"")
+    assert salida == _csv_de_la_muestra(tmpdir)
 
 
 class _Terminal(io.BytesIO):
