@@ -6,11 +6,15 @@ An example host program of ``rentabilidadMedidas``, one source for Python
 the totals that ``tir`` works from (the investment over the longest life,
 the summed yearly maintenance and the longest life), the net present value
 at a chosen rate and the internal rate of return (TIR); then a ranking of
-all the sets, highest net present value first.  When asked, it writes a
-plot per set and one that compares them all (``--grafico DIR``), and one
-row per set into a CSV file (``--csv FILE``).
+all the sets, highest net present value first (``--orden tir`` or
+``--orden indice``: highest TIR, or highest profitability index), and only
+that ranking with ``--resumen``.  When asked, it writes a plot per set and
+one that compares them all (``--grafico DIR``), and one row per set into a
+CSV file (``--csv FILE``, or ``--csv -`` to standard output in place of the
+tables).
 
-    python ejemplo/tasacion.py [FILE] [--tasa 5] [--grafico DIR] [--csv FILE]
+    python ejemplo/tasacion.py [FILE] [--tasa 5] [--grafico DIR] [--csv FILE] [--orden van|tir|indice]
+                               [--resumen] [--version]
 
 FILE is the sample ejemplo/medidas.csv when none is given.  The manual, with
 the file's columns, what it may look like and every message:
@@ -18,8 +22,9 @@ ejemplo/README.md.
 
 The exit status is 0 when every set was appraised, 1 when some row, set or
 plot was reported (or the file as a whole cannot be used), 2 when the
-program could not run at all.  Every message is one line on standard error;
-no failure ends in a traceback.
+program could not run at all.  Every message is one line on standard error
+(a refusal as argparse's last line, ``tasacion.py: error: ...``), with any
+invisible character escaped; no failure ends in a traceback.
 
 The table needs nothing beyond the module and NumPy; ``--grafico`` needs
 matplotlib.

@@ -4,6 +4,7 @@
 # the sources changed.
 #
 #   bash scripts/appraise.sh [--python 3|2.7] [FILE] [--tasa PCT] [--grafico DIR] [--csv FILE]
+#                            [--orden van|tir|indice] [--resumen] [--version]
 #
 # By default the program runs on the machine's own Python 3 (Debian 12's
 # python3, 3.11) in .venv311; with --python 2.7, on Python 2.7 in .venv27,
@@ -16,7 +17,8 @@
 # See ejemplo/README.md for the file and the options.
 . "$(dirname "${BASH_SOURCE[0]}")/comun.sh"
 
-# A bad --python is, like any bad option, one line and status 2.
+# A bad --python is, like any bad option, one line as argparse's last one
+# (``appraise.sh: error: ...``) and status 2.
 uso() {
     printf 'appraise.sh: error: argument --python: %s (see --help)\n' "$1" >&2
     exit 2

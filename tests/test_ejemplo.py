@@ -844,7 +844,8 @@ def test_el_resumen_es_solo_la_clasificacion_y_los_totales():
 def test_la_clasificacion_sigue_el_orden_pedido(fichero, orden, titulo, nombres):
     datos = CABECERA + b"".join([
         b"Ventanas triple vidrio y puerta,,18200,60,30,450,2\n", b"Ventanas PVC,,9750,40,30,610,3\n",
-        b"Regalo,,0,0,10,100,0\n", b"Alta TIR,,1000,0,10,3000,0\n", b"Caldera de condensaci\xc3\xb3n,,3850,110,15,690,3.5\n"])
+        b"Regalo,,0,0,10,100,0\n", b"Alta TIR,,1000,0,10,3000,0\n",
+        b"Caldera de condensaci\xc3\xb3n,,3850,110,15,690,3.5\n"])
     estado, salida, errores = ejecutar(fichero(datos), "--resumen", "--orden", orden)
     assert (estado, errores) == (0, u"")
     lineas = salida.splitlines()
