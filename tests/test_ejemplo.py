@@ -354,12 +354,18 @@ def test_los_ficheros_de_las_hojas_de_calculo_se_leen_con_sus_cifras(nombre, cif
 
 def test_la_puntuacion_de_windows_sale_como_es(tmpdir):
     # The en dash of a Windows-1252 name, on standard output, in the --csv
-    # row and in the plots, with no warning of a missing glyph.
+    # row and, where matplotlib runs, in the plots, with no warning of a
+    # missing glyph.
     import warnings
+    try:
+        con_matplotlib()
+        graficos = True
+    except pytest.skip.Exception:
+        graficos = False
     nombre = u"Fachada \u2013 fase 1"
     ruta = str(tmpdir.join("tasacion.csv"))
     argv = [_hoja("libreoffice-7.4-es.csv"), "--csv", ruta]
-    if not SIN_PLOTS and con_matplotlib():
+    if graficos:
         argv += ["--grafico", str(tmpdir.join("graficos"))]
     with warnings.catch_warnings(record=True) as avisos:
         warnings.simplefilter("always")
@@ -368,11 +374,11 @@ def test_la_puntuacion_de_windows_sale_como_es(tmpdir):
     assert nombre + u"  (rows 4-5, 2 measures)\n" in salida
     assert u"\n  1  %s   " % nombre in salida
     assert [f[u"conjunto"] for f in _leer_csv(ruta)][1] == nombre
-    from matplotlib.text import Text
-    t = tasacion.Tasacion(tasacion.leer_medidas(_hoja("libreoffice-7.4-es.csv"))[0][1], 0.05)
-    assert tasacion.figura_de(t).axes[0].get_title().startswith(nombre + u"\n")
-    ejes = tasacion.figura_comparacion([t], 0.05).axes[0]
-    assert [x.get_text() for x in ejes.get_yticklabels()] == [u"1. " + nombre]
+    if graficos:
+        t = tasacion.Tasacion(tasacion.leer_medidas(_hoja("libreoffice-7.4-es.csv"))[0][1], 0.05)
+        assert tasacion.figura_de(t).axes[0].get_title().startswith(nombre + u"\n")
+        ejes = tasacion.figura_comparacion([t], 0.05).axes[0]
+        assert [x.get_text() for x in ejes.get_yticklabels()] == [u"1. " + nombre]
 
 
 # (the cell, its column, the file's decimal separator, the value or the
