@@ -1299,6 +1299,14 @@ def _pista_tasa(tasa):
             % (_mostrar(texto.strip()), _pct(tasa / 100.0), _pct(tasa), _g(100.0 * tasa)))
 
 
+def _orden(texto):
+    """The order of --orden.  Checked here, not by argparse's choices, whose
+    message changes with the interpreter's version."""
+    if texto not in ORDENES:
+        raise argparse.ArgumentTypeError("'%s' is not van, tir or indice" % texto)
+    return texto
+
+
 class _ErrorDeUso(Exception):
     """A command line that cannot be used, with argparse's message."""
 
@@ -1358,7 +1366,7 @@ def _argumentos(argv):
                                                  "instead of the tables")
     p.add_argument("--resumen", action="store_true", help="print only the ranking and the totals, not the table of "
                                                           "each set")
-    p.add_argument("--orden", choices=sorted(ORDENES, key=["van", "tir", "indice"].index), default="van",
+    p.add_argument("--orden", type=_orden, default="van", metavar="{van,tir,indice}",
                    help="rank by net present value (van, the default), by TIR (tir) or by profitability index "
                         "(indice: the net present value per euro invested over the longest life)")
     p.add_argument("--version", action="store_true", help="print the program's version and the module's, and "

@@ -536,7 +536,7 @@ def test_una_tasa_fuera_de_sus_limites_se_niega_con_ellos(tasa):
     (["--tasa"], u"argument --tasa: expected one argument"),
     (["--color=rojo"], u"unrecognized arguments: --color=rojo"),
     ([MUESTRA, MUESTRA], u"unrecognized arguments: " + _t(MUESTRA)),
-    (["--orden", "precio"], u"argument --orden: invalid choice: 'precio' (choose from 'van', 'tir', 'indice')"),
+    (["--orden", "precio"], u"argument --orden: 'precio' is not van, tir or indice"),
 ])
 def test_una_orden_mala_se_indica_en_una_linea(argv, mensaje):
     # As argparse's own last line: the command's name, "error:".
