@@ -1548,6 +1548,20 @@ def _tasar(argv, salida, errores):
     return 1 if problemas else 0
 
 
+def _avisos_en_una_linea(errores):
+    """A warnings.showwarning that writes a library's warning (matplotlib's
+    of a character its font lacks, say) as one line, ``prog: warning:
+    message``, instead of Python's two (the message, then the source line
+    that raised it); on a terminal it first clears the line of progress."""
+    escribe = _escritor(errores)
+    borra = u"\r\x1b[K" if _terminal(errores) else u""
+
+    def mostrar(mensaje, categoria, fichero, linea, file=None, line=None):
+        escribe(borra + _visible(u"%s: warning: %s" % (ORDEN, _mensaje(mensaje))))
+
+    return mostrar
+
+
 def main(argv=None, salida=sys.stdout, errores=sys.stderr):
     """Runs the program on ``argv`` (the command line's arguments when None)
     and returns its exit status: 0 when every set was appraised, 1 when some
@@ -1559,7 +1573,9 @@ def main(argv=None, salida=sys.stdout, errores=sys.stderr):
             # Started with its standard output closed (``>&-``): the tables
             # have nowhere to go.
             raise IOError(errno.EBADF, "standard output is closed")
-        return _tasar(argv, salida, errores)
+        with warnings.catch_warnings():
+            warnings.showwarning = _avisos_en_una_linea(errores)
+            return _tasar(argv, salida, errores)
     except KeyboardInterrupt:
         texto_ = u"interrupted"
     except (IOError, OSError) as e:

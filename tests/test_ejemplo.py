@@ -594,6 +594,22 @@ def test_un_fallo_imprevisto_es_una_linea_y_el_estado_2(monkeypatch, fallo, mens
     assert ejecutar(MUESTRA) == (2, u"", mensaje + u"\n")
 
 
+def test_el_aviso_de_una_biblioteca_es_una_linea(monkeypatch):
+    # As matplotlib warns of a character that its font lacks.
+    import warnings
+    tabla = tasacion.tabla
+
+    def avisa(t):
+        warnings.warn(u"Glyph 150 (\x96) missing from font(s) DejaVu Sans.", UserWarning)
+        return tabla(t)
+
+    monkeypatch.setattr(tasacion, "tabla", avisa)
+    estado, salida, errores = ejecutar(MUESTRA)
+    assert estado == 0 and tasados(salida)
+    assert set(errores.splitlines()) == set([
+        u"tasacion.py: warning: Glyph 150 (\\x96) missing from font(s) DejaVu Sans."])
+
+
 def _proceso(argv, cwd=None, stdout=subprocess.PIPE):
     """The program in a new interpreter, as the main job runs it: (status,
     stdout, stderr), both streams as bytes."""
