@@ -90,7 +90,7 @@ for env in "$@"; do
     # promised for, even where its symbols would allow an older one.
     if ! PATH="$RUEDAS/bin:$PATH" auditwheel repair --only-plat --plat "$PLATAFORMA" -w "$ruedas" "${rueda[0]}" \
         >"$obra/auditwheel.log" 2>&1; then
-        log "auditwheel cannot tag the wheel of $env $PLATAFORMA: $(grep -v '^ *$' "$obra/auditwheel.log" | tail -n 1)"
+        log "auditwheel cannot tag the wheel of $env as $PLATAFORMA: $(grep -v '^ *$' "$obra/auditwheel.log" | tail -n 1)"
         exit 1
     fi
     rueda=("$ruedas"/*"$PLATAFORMA"*.whl)
