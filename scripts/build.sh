@@ -72,7 +72,7 @@ for env in "$@"; do
     conocido "$env"
     existe "$env" || { log "$env is missing: run scripts/setup.sh"; exit 1; }
     al_dia "$env" && continue
-    [ -x "$RUEDAS/bin/auditwheel" ] || { log "no auditwheel in $RUEDAS: run scripts/setup.sh"; exit 1; }
+    [ -x "$AUDITWHEEL/bin/auditwheel" ] || { log "no auditwheel in $AUDITWHEEL: run scripts/setup.sh"; exit 1; }
     log "building the module's wheel and installing it into $env"
     dependencias "$env"
     want="$(huella "${lista[@]}")"
@@ -88,7 +88,7 @@ for env in "$@"; do
     [ -f "${rueda[0]}" ] || { log "pip made no wheel in $obra"; exit 1; }
     # --only-plat: the tag says glibc 2.17, the oldest that the wheel is
     # promised for, even where its symbols would allow an older one.
-    if ! PATH="$RUEDAS/bin:$PATH" auditwheel repair --only-plat --plat "$PLATAFORMA" -w "$ruedas" "${rueda[0]}" \
+    if ! PATH="$AUDITWHEEL/bin:$PATH" auditwheel repair --only-plat --plat "$PLATAFORMA" -w "$ruedas" "${rueda[0]}" \
         >"$obra/auditwheel.log" 2>&1; then
         log "auditwheel cannot tag the wheel of $env as $PLATAFORMA: $(grep -v '^ *$' "$obra/auditwheel.log" | tail -n 1)"
         exit 1

@@ -1,6 +1,6 @@
 """Checks that wheels install where the shipped ones are promised to: on
 every glibc of the manylinux tag given, or older.  Run with the Python of the
-tool environment that holds auditwheel (comun.sh's RUEDAS):
+tool environment that holds auditwheel (comun.sh's AUDITWHEEL):
 
     python scripts/ruedas.py TAG PLACE...
 

@@ -569,8 +569,8 @@ fi
 
 [ -n "${CXX:-}" ] || system_commands g++:g++
 # auditwheel and patchelf, with which scripts/build.sh tags every wheel it
-# builds manylinux (comun.sh's RUEDAS).
-entorno_herramientas "$RUEDAS" requirements/auditwheel.txt
+# builds manylinux (comun.sh's AUDITWHEEL).
+entorno_herramientas "$AUDITWHEEL" requirements/auditwheel.txt
 declare -A HERRAMIENTAS=()
 for env in "${ENTORNOS[@]}"; do
     [ -n "${PARA[$env]:-}" ] || continue

@@ -155,7 +155,7 @@ correr() {
         wheels)
             local lugares=() e
             for e in $env; do lugares+=("dist/${e#.}"); done
-            "$RUEDAS/bin/python" scripts/ruedas.py "$PLATAFORMA" "${lugares[@]}"
+            "$AUDITWHEEL/bin/python" scripts/ruedas.py "$PLATAFORMA" "${lugares[@]}"
             ;;
         sanitizers) bash scripts/sanitizers.sh asan "$env" -- "${ARGUMENTOS[@]}" ;;
         memcheck) bash scripts/sanitizers.sh memcheck "$env" ;;

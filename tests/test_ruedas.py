@@ -13,7 +13,7 @@ import pytest
 
 RAIZ = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # The Python of the tool environment with auditwheel, which the set-up makes
-# on the machine (comun.sh's RUEDAS); its link leads outside the chroot.
+# on the machine (comun.sh's AUDITWHEEL); its link leads outside the chroot.
 HERRAMIENTA = os.path.join(RAIZ, ".tools", "auditwheel", "bin", "python")
 PLATAFORMA = "manylinux_2_17_x86_64"
 LIBRERIA = r"""
