@@ -19,6 +19,7 @@
 
 #include "marco/crear.h"
 #include "marco/interprete.h"
+#include "marco/libm.h"
 
 namespace numeros {
 

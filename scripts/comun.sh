@@ -23,6 +23,9 @@
 #   of its bin/ (in the chroot for the chroot's environments), en_chroot
 #   FOLDER PROGRAM ARGS...: a program of the chroot;
 # - CACHE: the cache outside the checkout; CHROOT: the chroot in it;
+# - AUDITWHEEL: the tool environment with auditwheel and patchelf
+#   (setup.sh makes it), and PLATAFORMA, the manylinux tag that build.sh
+#   gives every wheel and the stage "wheels" of test.sh checks;
 # - python_de ENV: the interpreter of an environment, as a path in the
 #   checkout (run it with en, which also serves the chroot's).
 set -euo pipefail
@@ -65,6 +68,11 @@ python_de() { printf '%s/bin/python\n' "$1"; }
 # from nothing).
 CACHE="${RM_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/rentabilidadMedidas}"
 CHROOT="$CACHE/chroot/testing"
+
+# The tool environment of the wheels, and their tag: they install on x86-64
+# Linux with glibc 2.17 or later (manylinux2014).
+AUDITWHEEL="$ROOT/.tools/auditwheel"
+PLATAFORMA=manylinux_2_17_x86_64
 
 # existe ENV: whether the environment is there.  An environment in the
 # chroot has its interpreter's link pointing inside it, which the machine

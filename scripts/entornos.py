@@ -23,13 +23,14 @@ RAIZ = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TABLA = os.path.join(RAIZ, "scripts", "entornos.txt")
 
 RUTAS = ("debian11", "debian12", "pyenv", "debian13", "chroot")
-ROLES = ("main", "suite", "cross-build", "analysis", "sanitizers", "memcheck", "tsan", "fuzzing", "coverage",
-         "bench", "threads")
+ROLES = ("main", "suite", "cross-build", "wheel", "analysis", "sanitizers", "memcheck", "tsan", "fuzzing",
+         "coverage", "bench", "threads")
 # The roles that an environment in the chroot can have: the sanitizers, the
 # analysis, the fuzzer and the coverage run need the machine's own tools.
-ROLES_DEL_CHROOT = ("suite", "cross-build", "bench")
+# (The wheel's tag is read on the machine, from the checkout's dist/.)
+ROLES_DEL_CHROOT = ("suite", "cross-build", "wheel", "bench")
 # The roles for which an environment is set up without its for-checks files.
-SIN_PRUEBAS = ("main", "bench")
+SIN_PRUEBAS = ("main", "wheel", "bench")
 
 Entorno = collections.namedtuple(
     "Entorno", "nombre ruta interprete configure requisitos para_pruebas roles linea")

@@ -13,6 +13,9 @@
 # - "cross-build": the same argument sets on every environment with the
 #   role cross-build, each compared with the first of them
 #   (tests/test_cruce.py);
+# - "wheels": the wheel that scripts/build.sh leaves in dist/ENV/ for every
+#   environment with the role wheel, the ones that are shipped, named and
+#   found by auditwheel manylinux_2_17 or older (scripts/ruedas.py);
 # - "sanitizers on ENV", "memcheck on ENV", "ThreadSanitizer on ENV": the
 #   suite under AddressSanitizer and UndefinedBehaviorSanitizer, the short
 #   memcheck run, and the stress and thread tests under ThreadSanitizer, by
@@ -22,11 +25,12 @@
 #
 # --rapido        only the suites, for checking a change
 # --etapa STAGE   only that stage: a stage's name ("tests on .venv312",
-#                 "cross-build") or a kind of stage ("tests", "sanitizers",
-#                 "memcheck", "ThreadSanitizer", "fuzzing", "static
-#                 analysis"); again for more
+#                 "cross-build") or a kind of stage ("tests", "wheels",
+#                 "sanitizers", "memcheck", "ThreadSanitizer", "fuzzing",
+#                 "static analysis"); again for more
 # --entorno ENV   only the stages on ENV (again for more); the static
-#                 analysis and the cross-build only when --etapa names them
+#                 analysis, the cross-build and the wheels only when --etapa
+#                 names them
 # --lista         prints the stages that would run, one a line, and runs none
 # An unknown stage or environment stops the command with one line, status 2.
 # The pytest arguments go to every suite, the sanitizers' included (not to
@@ -77,20 +81,21 @@ agregar() { TODAS+=("$1"); TIPO[$1]="$2"; SOBRE[$1]="$3"; }
 [ -z "${CON_ROL[analysis]}" ] || agregar "static analysis" "static analysis" "${CON_ROL[analysis]}"
 for env in $(con_rol suite); do agregar "tests on $env" tests "$env"; done
 [ "$(con_rol cross-build | wc -l)" -lt 2 ] || agregar "cross-build" "cross-build" "${CON_ROL[cross-build]}"
+[ -z "${CON_ROL[wheel]}" ] || agregar "wheels" "wheels" "${CON_ROL[wheel]}"
 for env in $(con_rol sanitizers); do agregar "sanitizers on $env" sanitizers "$env"; done
 for env in $(con_rol memcheck); do agregar "memcheck on $env" memcheck "$env"; done
 for env in $(con_rol tsan); do agregar "ThreadSanitizer on $env" ThreadSanitizer "$env"; done
 for env in $(con_rol fuzzing); do agregar "fuzzing on $env" fuzzing "$env"; done
 # The role each kind of stage asks of its environments.
-declare -A ROL=([static analysis]=analysis [tests]=suite [cross-build]=cross-build [sanitizers]=sanitizers
-    [memcheck]=memcheck [ThreadSanitizer]=tsan [fuzzing]=fuzzing)
+declare -A ROL=([static analysis]=analysis [tests]=suite [cross-build]=cross-build [wheels]=wheel
+    [sanitizers]=sanitizers [memcheck]=memcheck [ThreadSanitizer]=tsan [fuzzing]=fuzzing)
 
 for nombre in "${pedidas[@]}"; do
     conocida=""
     for etapa in "${TODAS[@]}"; do
         [ "$nombre" != "$etapa" ] && [ "$nombre" != "${TIPO[$etapa]}" ] || conocida=1
     done
-    [ -n "$conocida" ] || { log "unknown stage '$nombre' (bash scripts/test.sh --lista lists the stages; the kinds: tests, cross-build, static analysis, sanitizers, memcheck, ThreadSanitizer, fuzzing)"; exit 2; }
+    [ -n "$conocida" ] || { log "unknown stage '$nombre' (bash scripts/test.sh --lista lists the stages; the kinds: tests, cross-build, wheels, static analysis, sanitizers, memcheck, ThreadSanitizer, fuzzing)"; exit 2; }
 done
 # elegida STAGE: whether the command line keeps it.
 elegida() {
@@ -103,7 +108,8 @@ elegida() {
     fi
     [ "${#entornos[@]}" -gt 0 ] || return 0
     # The stages over several environments only by name.
-    [ "$1" != "static analysis" ] && [ "$1" != "cross-build" ] || [ "${#pedidas[@]}" -gt 0 ] || return 1
+    [ "$1" != "static analysis" ] && [ "$1" != "cross-build" ] && [ "$1" != "wheels" ] ||
+        [ "${#pedidas[@]}" -gt 0 ] || return 1
     for env in "${entornos[@]}"; do [[ " ${SOBRE[$1]} " != *" $env "* ]] || return 0; done
     return 1
 }
@@ -123,7 +129,7 @@ for etapa in "${ETAPAS[@]}"; do
     for env in ${SOBRE[$etapa]}; do
         PARES+=("$env:${ROL[${TIPO[$etapa]}]}")
         case "${TIPO[$etapa]}" in
-            tests | cross-build | sanitizers | memcheck)
+            tests | cross-build | wheels | sanitizers | memcheck)
                 [ -n "${VISTO[$env]:-}" ] || { CONSTRUIR+=("$env"); VISTO[$env]=1; }
                 ;;
         esac
@@ -146,6 +152,11 @@ correr() {
             RM_CRUCE=1 en "$(con_rol cross-build | head -n 1)" python -m pytest -q -rs -p no:cacheprovider \
                 tests/test_cruce.py
             ;;
+        wheels)
+            local lugares=() e
+            for e in $env; do lugares+=("dist/${e#.}"); done
+            "$AUDITWHEEL/bin/python" scripts/ruedas.py "$PLATAFORMA" "${lugares[@]}"
+            ;;
         sanitizers) bash scripts/sanitizers.sh asan "$env" -- "${ARGUMENTOS[@]}" ;;
         memcheck) bash scripts/sanitizers.sh memcheck "$env" ;;
         ThreadSanitizer) bash scripts/sanitizers.sh tsan "$env" -- "${ARGUMENTOS[@]}" ;;
@@ -165,6 +176,7 @@ estimada() {
         "static analysis") segundos=240 ;;
         tests) segundos=110 ;;
         cross-build) segundos=60 ;;
+        wheels) segundos=10 ;;
         sanitizers) segundos=150 ;;
         memcheck) segundos=40 ;;
         ThreadSanitizer) segundos=45 ;;
