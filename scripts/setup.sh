@@ -356,13 +356,15 @@ system_commands() {
     fi
 }
 
-# The tools that a role needs beyond the compiler: the static analysis'
+# The tools that a role needs beyond the compiler: the suites' type
+# checkers (tipos_tools below), the static analysis'
 # clang-tidy, clang-format and cppcheck, valgrind, gcov, and the fuzzer's
 # clang 14 with its runtime libraries (libFuzzer and the sanitizers among
 # them; Debian 12's clang-14 and libclang-rt-14-dev).  The sanitizers' and
 # ThreadSanitizer's runtimes come with g++.
 herramientas_de() {
     case "$1" in
+        suite) tipos_tools ;;
         analysis) system_commands clang-format:clang-format clang-tidy:clang-tidy cppcheck:cppcheck ;;
         memcheck) system_commands valgrind:valgrind ;;
         coverage) system_commands gcov:gcc ;;
@@ -392,6 +394,47 @@ env_tool() {
         "$PY3" -m venv "$VENV_TOOL"
     fi
     "$VENV_TOOL/bin/pip" install -q --disable-pip-version-check -r requirements/tools.txt
+}
+
+# The type checkers that tests/test_tipos.py runs on the stub, in tool
+# folders of the checkout that every Python 3 environment's suite uses:
+# mypy in a Python 3 environment of its own, .tools/tipos, with
+# requirements/tipos.txt (made anew when that file changes), and pyright,
+# npm's package (it runs on Node.js; PyPI's pyright downloads it at run
+# time), in .tools/pyright.  Each checks against the environment under test
+# (mypy --python-executable, pyright --pythonpath), so neither is installed
+# into the environments.
+PYRIGHT_VERSION=1.1.414
+TIPOS_TOOL="$ROOT/.tools/tipos"
+PYRIGHT_TOOL="$ROOT/.tools/pyright"
+tipos_tools() {
+    local want
+    want="$(sha256sum requirements/tipos.txt | cut -d' ' -f1)"
+    if [ "$(cat "$TIPOS_TOOL/.stamp-tipos" 2>/dev/null)" != "$want" ]; then
+        log "installing mypy (requirements/tipos.txt) into .tools/tipos"
+        rm -rf "$TIPOS_TOOL"
+        if [ -z "$PY3" ] || ! "$PY3" -m venv "$TIPOS_TOOL" >/dev/null 2>&1; then
+            rm -rf "$TIPOS_TOOL"
+            log "\`python3 -m venv\` cannot make environments here: installing Debian's python3-venv"
+            apt_update
+            apt_install python3-venv
+            PY3=/usr/bin/python3
+            "$PY3" -m venv "$TIPOS_TOOL"
+        fi
+        "$TIPOS_TOOL/bin/python" "${PIP_INSTALL[@]}" -r requirements/tipos.txt
+        echo "$want" >"$TIPOS_TOOL/.stamp-tipos"
+    fi
+    if [ "$(cat "$PYRIGHT_TOOL/.stamp-pyright" 2>/dev/null)" != "$PYRIGHT_VERSION" ]; then
+        system_commands node:nodejs npm:npm
+        log "installing pyright $PYRIGHT_VERSION (npm) into .tools/pyright"
+        rm -rf "$PYRIGHT_TOOL"
+        mkdir -p "$PYRIGHT_TOOL"
+        npm install --prefix "$PYRIGHT_TOOL" --no-save --no-audit --no-fund --loglevel=error \
+            "pyright@$PYRIGHT_VERSION" >/dev/null
+        "$PYRIGHT_TOOL/node_modules/.bin/pyright" --version >/dev/null ||
+            { log "pyright $PYRIGHT_VERSION installed into .tools/pyright does not run"; exit 1; }
+        echo "$PYRIGHT_VERSION" >"$PYRIGHT_TOOL/.stamp-pyright"
+    fi
 }
 
 # make_env DIR INTERPRETER REQUIREMENTS...: creates DIR on INTERPRETER when

@@ -378,18 +378,21 @@ def test_importacion_desde_un_paquete(tmpdir, numpy_del_paquete):
 def test_el_stub_instalado_da_las_firmas_de_las_funciones():
     """The stub beside the installed module names the three functions with
     the reference's parameters, in binding order, and their defaults (a
-    list default is written as ...)."""
+    list default is written as ...), in every overload of each; and it is
+    the checkout's stub."""
     import ast
     import sysconfig
     ruta = os.path.join(sysconfig.get_paths()["purelib"], "rentabilidadMedidas-stubs", "__init__.pyi")
     with open(ruta) as archivo:
-        arbol = ast.parse(archivo.read())
+        texto = archivo.read()
     firmas = {}
-    for f in arbol.body:
+    for f in ast.parse(texto).body:
         if isinstance(f, ast.FunctionDef):
-            defectos = [d.value for d in f.args.defaults]
-            firmas[f.name] = ([a.arg for a in f.args.args], defectos)
-    esperadas = dict((nombre, (list(PARAMETROS[nombre]), [Ellipsis if isinstance(d, list) else d
-                                                         for d in DEFECTOS[nombre]]))
+            defectos = tuple(d.value for d in f.args.defaults)
+            firmas.setdefault(f.name, set()).add((tuple(a.arg for a in f.args.args), defectos))
+    esperadas = dict((nombre, set([(tuple(PARAMETROS[nombre]), tuple(Ellipsis if isinstance(d, list) else d
+                                                                    for d in DEFECTOS[nombre]))]))
                      for nombre in FUNCIONES)
     assert firmas == esperadas
+    with open(os.path.join(os.path.dirname(AQUI), "rentabilidadMedidas-stubs", "__init__.pyi")) as archivo:
+        assert texto == archivo.read()
