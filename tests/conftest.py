@@ -41,7 +41,9 @@ def nulo():
 # A module that a variant's folder on PYTHONPATH provides (the sanitizers,
 # coverage) is not the installed one, and is not checked.  An environment
 # without the stamp had its module installed by other means (pip by hand),
-# or its last build failed: the run goes on, and says so in one line.
+# or its last build failed; one whose module is newer than its stamp had it
+# installed again by other means after the build: in both the run goes on,
+# and says so in one line.
 
 RAIZ = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -71,12 +73,12 @@ def huella(archivos, cxx):
 
 
 def _modulo_instalado():
-    """The folder of the module that an import would load, without loading
+    """The file of the module that an import would load, without loading
     it."""
     if sys.version_info[0] >= 3:
         import importlib.util
         spec = importlib.util.find_spec("rentabilidadMedidas")
-        return os.path.dirname(spec.origin) if spec and spec.origin else None
+        return spec.origin if spec and spec.origin else None
     import imp
     try:
         archivo, ruta, _ = imp.find_module("rentabilidadMedidas")
@@ -84,30 +86,36 @@ def _modulo_instalado():
         return None
     if archivo:
         archivo.close()
-    return os.path.dirname(ruta)
+    return ruta
 
 
 def estado_de_la_construccion():
     """(blocking, line) about the installed module, or None when there is
     nothing to say."""
-    carpeta = _modulo_instalado()
-    if not carpeta or os.path.basename(carpeta) != "site-packages":
+    modulo = _modulo_instalado()
+    if not modulo or os.path.basename(os.path.dirname(modulo)) != "site-packages":
         return None
-    entorno = os.path.dirname(os.path.dirname(os.path.dirname(carpeta)))
+    entorno = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(modulo))))
     nombre = os.path.relpath(entorno, RAIZ)
+    # scripts/build.sh builds the environments of the checkout only.
+    construir = "bash scripts/build.sh %s" % nombre
     if nombre.startswith(os.pardir):
-        nombre = entorno
+        nombre, construir = entorno, "pip install . from the checkout"
+    otro = "; testing it as it is" + ("" if nombre == entorno else " (%s builds the checkout's)" % construir)
     sello = os.path.join(entorno, ".stamp-build")
     try:
         with open(sello, "rb") as f:
             lineas = f.read().splitlines()
+        nuevo = os.path.getmtime(modulo) > os.path.getmtime(sello)
     except (IOError, OSError):
-        return (False, "rentabilidadMedidas in %s has no build stamp (%s): it was installed by other means, or its "
-                       "last build failed; testing it as it is (bash scripts/build.sh %s builds the checkout's)"
-                % (nombre, sello, nombre))
+        return (False, "rentabilidadMedidas in %s has no build stamp of scripts/build.sh: it was installed by other "
+                       "means, or its last build failed%s" % (nombre, otro))
+    if nuevo:
+        return (False, "rentabilidadMedidas in %s was installed by other means after its last build by "
+                       "scripts/build.sh%s" % (nombre, otro))
     if not lineas[1:] or huella(lineas[1:], os.environ.get("CXX") or "g++") != lineas[0].decode("ascii", "replace"):
-        return (True, "rentabilidadMedidas in %s was built from other sources than the checkout's: run "
-                      "bash scripts/build.sh %s first (bash scripts/test.sh builds before it tests)" % (nombre, nombre))
+        return (True, "rentabilidadMedidas in %s was built from other sources than the checkout's: run %s first "
+                      "(bash scripts/test.sh builds before it tests)" % (nombre, construir))
     return None
 
 
