@@ -4,8 +4,8 @@
 # A figure is a real number: a Python int or float (bool among the ints) or
 # a NumPy integer or floating scalar.  The module's arithmetic takes other
 # objects too (it calls the interpreter's own operations on whatever it is
-# given), but those are what a host passes on purpose; a string, bytes or
-# None in a figure's place fails inside the functions, and is an error here.
+# given); these are the ones a host means to pass.  A string, bytes or None
+# in a figure's place fails inside the functions, and is an error here.
 # The measures of tir are sequences of figures (lists, tuples, ranges) or
 # NumPy arrays of integers or floats; arrayVidaUtil is read twice (max, then
 # zip), so a one-pass iterator would give a wrong result and is not taken.

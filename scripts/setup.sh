@@ -19,8 +19,9 @@
 # requirements too when any of the roles asked of it is a check (any but
 # main and bench).  Each route of the table (debian11, debian12, pyenv,
 # debian13) has its function below, which makes the environment's
-# interpreter available; each role's tools (the static analysis', valgrind,
-# gcov, clang 14) are installed when a role asks for them.  One set-up runs
+# interpreter available; each role's tools (the suites' type checkers, the
+# static analysis', valgrind, gcov, clang 14) are installed when a role asks
+# for them.  One set-up runs
 # at a time in a checkout: a second one waits for the first.
 . "$(dirname "${BASH_SOURCE[0]}")/comun.sh"
 

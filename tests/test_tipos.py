@@ -3,7 +3,8 @@ mode, each against the running environment's NumPy, on two host files of
 tests/tipos/: the calls a host makes on purpose (anfitrion_correcto.py),
 which must pass with no report, and those it makes by mistake
 (anfitrion_erroneo.py), each marked ``# error`` and each reported, with no
-report on any other line.
+report on any other line.  The right calls also run, against the installed
+module.
 
 The checkers are tools of the checkout (scripts/setup.sh, for the role
 suite: mypy in .tools/tipos, pyright in .tools/pyright); they read the
@@ -40,7 +41,6 @@ def _falta():
     return None
 
 
-pytestmark = pytest.mark.skipif(_falta() is not None, reason=str(_falta()))
 
 
 def _mypy(carpeta):
@@ -87,6 +87,7 @@ def _marcadas():
         return set(n for n, linea in enumerate(archivo, 1) if linea.rstrip().endswith("# error"))
 
 
+@pytest.mark.skipif(_falta() is not None, reason=str(_falta()))
 @pytest.mark.parametrize("comprobar", [_mypy, _pyright], ids=["mypy", "pyright"])
 def test_el_stub_acepta_las_llamadas_correctas_y_senala_cada_error(tmpdir, comprobar):
     carpeta = str(tmpdir)
@@ -101,3 +102,11 @@ def test_el_stub_acepta_las_llamadas_correctas_y_senala_cada_error(tmpdir, compr
     senaladas = set(i[1] for i in informes)
     assert sorted(_marcadas() - senaladas) == []
     assert _marcadas()
+
+
+@pytest.mark.skipif(not PY3, reason="the host file is written for Python 3")
+def test_las_llamadas_correctas_corren():
+    """The right calls are right for the module too: the host file runs to
+    its end, through the rate of the README's example."""
+    salida, codigo = _correr([sys.executable, CORRECTO], os.path.join(AQUI, "tipos"))
+    assert (codigo, "0.013963996372117636 1.40 %" in salida) == (0, True), salida

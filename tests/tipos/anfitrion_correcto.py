@@ -40,7 +40,6 @@ if tasa is not None:
     print(float(tasa), "%.2f %%" % (100 * tasa))
 tir(numpy.array([600, 400]), numpy.float32(150), numpy.float64(0.02), range(2), numpy.arange(5, 11, 5))
 tir(arrayInversionInicial=(600.0,), arrayVidaUtil=[numpy.int32(10)], arrayCostesMantenimientoAnual=[numpy.float64(10)])
-tir()
 
 # The module global that the functions call numpy through.
 assert rentabilidadMedidas.numpy is numpy
