@@ -21,8 +21,8 @@
 # debian13) has its function below, which makes the environment's
 # interpreter available; each role's tools (the suites' type checkers, the
 # static analysis', valgrind, gcov, clang 14) are installed when a role asks
-# for them.  One set-up runs
-# at a time in a checkout: a second one waits for the first.
+# for them.  One set-up runs at a time in a checkout: a second one waits for
+# the first.
 . "$(dirname "${BASH_SOURCE[0]}")/comun.sh"
 
 # ---------------------------------------------------------------------------
@@ -357,11 +357,11 @@ system_commands() {
     fi
 }
 
-# The tools that a role needs beyond the compiler: the suites' type
-# checkers (tipos_tools below), the static analysis'
-# clang-tidy, clang-format and cppcheck, valgrind, gcov, and the fuzzer's
-# clang 14 with its runtime libraries (libFuzzer and the sanitizers among
-# them; Debian 12's clang-14 and libclang-rt-14-dev).  The sanitizers' and
+# The tools that a role needs beyond the compiler: the suites' type checkers
+# (tipos_tools below), the static analysis' clang-tidy, clang-format and
+# cppcheck, valgrind, gcov, and the fuzzer's clang 14 with its runtime
+# libraries (libFuzzer and the sanitizers among them; Debian 12's clang-14
+# and libclang-rt-14-dev).  The sanitizers' and
 # ThreadSanitizer's runtimes come with g++.
 herramientas_de() {
     case "$1" in
