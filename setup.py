@@ -118,7 +118,9 @@ class BuildExt(build_ext):
 
 
 # The stub of the module's functions, for editors and type checkers, as a
-# stub-only package beside the module (Python 3 only).
+# stub-only package beside the module (Python 3 only).  It is among the files
+# of the build that scripts/construccion.py lists, so a change to it is a new
+# build too.
 STUBS = {}
 if sys.version_info[0] >= 3:
     STUBS = {"packages": ["rentabilidadMedidas-stubs"],

@@ -20,12 +20,15 @@
 # An environment whose installed module was built from the sources as they
 # are now is left alone: after each install a stamp in the environment keeps
 # a hash of what the build reads (the files that scripts/construccion.py
-# lists from setup.py: the C++ sources and headers and setup.py itself; the
-# names in their folders; the compiler named by CXX; the manylinux tag), and
-# the next run installs again only when that hash differs or the library or
-# the wheel in dist/ENV/ is gone.  The stamp also keeps that list of files,
-# so that a run with nothing changed checks them without starting setup.py
-# (and setuptools, half a second).
+# lists from setup.py: the C++ sources and headers, setup.py itself,
+# pyproject.toml and the type stub; the names in their folders; the compiler
+# named by CXX), and the next run installs again only when that hash
+# differs, the library or the wheel of the manylinux tag in dist/ENV/ is
+# gone, or the library is newer than the stamp (installed since by other
+# means).  The stamp also keeps that list of files, so that a run with
+# nothing changed checks them without starting setup.py (and setuptools,
+# half a second).  tests/conftest.py takes the same hash, so that a pytest
+# run by hand refuses a module built from other sources.
 . "$(dirname "${BASH_SOURCE[0]}")/comun.sh"
 
 if [ "$#" -eq 0 ]; then
@@ -39,10 +42,10 @@ fi
 
 # huella FILE...: the hash of the compiler, of the files' contents and of
 # the names in their folders below the root (a source added beside them is a
-# change too).
+# change too).  tests/conftest.py's huella takes the same hash in Python.
 huella() {
     {
-        printf 'CXX=%s\n' "${CXX:-g++}" "plataforma=$PLATAFORMA"
+        printf 'CXX=%s\n' "${CXX:-g++}"
         sha256sum -- "$@" 2>&1 || true
         local carpeta
         for carpeta in $(for f in "$@"; do dirname "$f"; done | grep -vx '\.' | LC_ALL=C sort -u); do
@@ -60,9 +63,14 @@ dependencias() {
 }
 
 al_dia() {
-    local env="$1" stamp="$1/.stamp-build" guardada
+    local env="$1" stamp="$1/.stamp-build" guardada so
     [ -f "$stamp" ] && compgen -G "$env/lib/python*/site-packages/rentabilidadMedidas*.so" >/dev/null &&
         compgen -G "dist/${env#.}/*$PLATAFORMA*.whl" >/dev/null || return 1
+    # A library newer than the stamp was installed by other means after the
+    # build (pip by hand): it is not the one the stamp describes.
+    for so in "$env"/lib/python*/site-packages/rentabilidadMedidas*.so; do
+        [ ! "$so" -nt "$stamp" ] || return 1
+    done
     mapfile -t guardada < <(tail -n +2 "$stamp")
     [ "${#guardada[@]}" -gt 0 ] && [ "$(huella "${guardada[@]}")" = "$(head -n 1 "$stamp")" ]
 }

@@ -4,7 +4,8 @@ of the module's variants), whose variants tests/variantes.py builds.  Run with t
 interpreter of the environment concerned:
 
     python scripts/construccion.py dependencias   every file the build reads
-                                                  (sources, headers, setup.py)
+                                                  (sources, headers, setup.py,
+                                                  pyproject.toml, the stub)
     python scripts/construccion.py fuentes        the C++ sources
     python scripts/construccion.py cabeceras      the C++ headers
     python scripts/construccion.py banderas       the compiler flags of the
@@ -54,9 +55,15 @@ def _sin_salida(construir):
         os.close(salida)
 
 
+# What pip installs from the checkout besides the library, and what tells it
+# how: the type stub (of the Python 3 build; on 2.7 a change to it only
+# makes a needless build) and the build's description.
+PAQUETE = ["setup.py", "pyproject.toml", "rentabilidadMedidas-stubs/__init__.pyi"]
+
+
 def dependencias():
     setup = _setup()
-    return setup.SOURCES + setup.HEADERS + ["setup.py"]
+    return setup.SOURCES + setup.HEADERS + PAQUETE
 
 
 def banderas():

@@ -19,9 +19,10 @@
 # requirements too when any of the roles asked of it is a check (any but
 # main and bench).  Each route of the table (debian11, debian12, pyenv,
 # debian13) has its function below, which makes the environment's
-# interpreter available; each role's tools (the static analysis', valgrind,
-# gcov, clang 14) are installed when a role asks for them.  One set-up runs
-# at a time in a checkout: a second one waits for the first.
+# interpreter available; each role's tools (the suites' type checkers, the
+# static analysis', valgrind, gcov, clang 14) are installed when a role asks
+# for them.  One set-up runs at a time in a checkout: a second one waits for
+# the first.
 . "$(dirname "${BASH_SOURCE[0]}")/comun.sh"
 
 # ---------------------------------------------------------------------------
@@ -356,13 +357,15 @@ system_commands() {
     fi
 }
 
-# The tools that a role needs beyond the compiler: the static analysis'
-# clang-tidy, clang-format and cppcheck, valgrind, gcov, and the fuzzer's
-# clang 14 with its runtime libraries (libFuzzer and the sanitizers among
-# them; Debian 12's clang-14 and libclang-rt-14-dev).  The sanitizers' and
+# The tools that a role needs beyond the compiler: the suites' type checkers
+# (tipos_tools below), the static analysis' clang-tidy, clang-format and
+# cppcheck, valgrind, gcov, and the fuzzer's clang 14 with its runtime
+# libraries (libFuzzer and the sanitizers among them; Debian 12's clang-14
+# and libclang-rt-14-dev).  The sanitizers' and
 # ThreadSanitizer's runtimes come with g++.
 herramientas_de() {
     case "$1" in
+        suite) tipos_tools ;;
         analysis) system_commands clang-format:clang-format clang-tidy:clang-tidy cppcheck:cppcheck ;;
         memcheck) system_commands valgrind:valgrind ;;
         coverage) system_commands gcov:gcc ;;
@@ -405,6 +408,32 @@ entorno_herramientas() {
 # virtualenv, the tool that makes the Python 2.7 environments.
 env_tool() {
     [ -x "$VENV_TOOL/bin/virtualenv" ] || entorno_herramientas "$VENV_TOOL" requirements/tools.txt
+}
+
+# The type checkers that tests/test_tipos.py runs on the stub, in tool
+# folders of the checkout that every Python 3 environment's suite uses:
+# mypy in a Python 3 environment of its own, .tools/tipos, with
+# requirements/tipos.txt (made anew when that file changes), and pyright,
+# npm's package (it runs on Node.js; PyPI's pyright downloads it at run
+# time), in .tools/pyright.  Each checks against the environment under test
+# (mypy --python-executable, pyright --pythonpath), so neither is installed
+# into the environments.
+PYRIGHT_VERSION=1.1.414
+TIPOS_TOOL="$ROOT/.tools/tipos"
+PYRIGHT_TOOL="$ROOT/.tools/pyright"
+tipos_tools() {
+    entorno_herramientas "$TIPOS_TOOL" requirements/tipos.txt
+    if [ "$(cat "$PYRIGHT_TOOL/.stamp-pyright" 2>/dev/null)" != "$PYRIGHT_VERSION" ]; then
+        system_commands node:nodejs npm:npm
+        log "installing pyright $PYRIGHT_VERSION (npm) into .tools/pyright"
+        rm -rf "$PYRIGHT_TOOL"
+        mkdir -p "$PYRIGHT_TOOL"
+        npm install --prefix "$PYRIGHT_TOOL" --no-save --no-audit --no-fund --loglevel=error \
+            "pyright@$PYRIGHT_VERSION" >/dev/null
+        "$PYRIGHT_TOOL/node_modules/.bin/pyright" --version >/dev/null ||
+            { log "pyright $PYRIGHT_VERSION installed into .tools/pyright does not run"; exit 1; }
+        echo "$PYRIGHT_VERSION" >"$PYRIGHT_TOOL/.stamp-pyright"
+    fi
 }
 
 # make_env DIR INTERPRETER REQUIREMENTS...: creates DIR on INTERPRETER when

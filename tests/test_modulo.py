@@ -378,18 +378,81 @@ def test_importacion_desde_un_paquete(tmpdir, numpy_del_paquete):
 def test_el_stub_instalado_da_las_firmas_de_las_funciones():
     """The stub beside the installed module names the three functions with
     the reference's parameters, in binding order, and their defaults (a
-    list default is written as ...)."""
+    list default is written as ...), in every overload of each; and it is
+    the checkout's stub."""
     import ast
     import sysconfig
     ruta = os.path.join(sysconfig.get_paths()["purelib"], "rentabilidadMedidas-stubs", "__init__.pyi")
     with open(ruta) as archivo:
-        arbol = ast.parse(archivo.read())
+        texto = archivo.read()
     firmas = {}
-    for f in arbol.body:
+    for f in ast.parse(texto).body:
         if isinstance(f, ast.FunctionDef):
-            defectos = [d.value for d in f.args.defaults]
-            firmas[f.name] = ([a.arg for a in f.args.args], defectos)
-    esperadas = dict((nombre, (list(PARAMETROS[nombre]), [Ellipsis if isinstance(d, list) else d
-                                                         for d in DEFECTOS[nombre]]))
+            defectos = tuple(d.value for d in f.args.defaults)
+            firmas.setdefault(f.name, set()).add((tuple(a.arg for a in f.args.args), defectos))
+    esperadas = dict((nombre, set([(tuple(PARAMETROS[nombre]), tuple(Ellipsis if isinstance(d, list) else d
+                                                                    for d in DEFECTOS[nombre]))]))
                      for nombre in FUNCIONES)
     assert firmas == esperadas
+    with open(os.path.join(os.path.dirname(AQUI), "rentabilidadMedidas-stubs", "__init__.pyi")) as archivo:
+        assert texto == archivo.read()
+
+
+# ---------------------------------------------------------------------------
+# The installed build against the checkout (tests/conftest.py)
+
+
+def test_la_huella_de_conftest_es_la_de_build_sh():
+    """The hash that the suite takes over a stamp's files is the one that
+    scripts/build.sh writes, for the default compiler and for one that CXX
+    names."""
+    import subprocess
+    import conftest
+    raiz = os.path.dirname(AQUI)
+    archivos = ["setup.py", "pyproject.toml", "marco/traza.h", "finanzas/tir.cpp", "rentabilidadMedidas-stubs/__init__.pyi"]
+    guion = ('eval "$(sed -n \'/^huella() {/,/^}/p\' scripts/build.sh)"; huella "$@"')
+    for cxx in (None, "clang++"):
+        entorno = dict((k, v) for k, v in os.environ.items() if k != "CXX")
+        if cxx:
+            entorno["CXX"] = cxx
+        salida = subprocess.Popen(["bash", "-c", guion, "huella"] + archivos, cwd=raiz, env=entorno,
+                                  stdout=subprocess.PIPE).communicate()[0]
+        assert conftest.huella([a.encode("ascii") for a in archivos], cxx or "g++") == salida.decode("ascii").strip()
+
+
+@pytest.mark.parametrize("sello, despues, esperado", [
+    ("vigente", False, None),
+    ("viejo", False, (True, "in .venv was built from other sources than the checkout's: run bash scripts/build.sh .venv")),
+    (None, False, (False, "in .venv has no build stamp of scripts/build.sh")),
+    ("vigente", True, (False, "in .venv was installed by other means after its last build")),
+], ids=["al-dia", "fuente-cambiada", "sin-sello", "instalado-a-mano"])
+def test_el_modulo_instalado_frente_al_checkout(tmpdir, monkeypatch, sello, despues, esperado):
+    """A stamp whose hash is that of the checkout's files as they are lets
+    the run go on in silence; a source changed since stops it; no stamp, or
+    a library installed after it, is said in one line and the run goes on.
+    The environment here is a folder of the checkout's shape holding a
+    library and the stamp."""
+    import conftest
+    raiz = tmpdir.mkdir("checkout")
+    raiz.join("setup.py").write("setup\n")
+    raiz.mkdir("marco").join("a.h").write("#define A 1\n")
+    monkeypatch.setattr(conftest, "RAIZ", str(raiz))
+    paquetes = raiz.mkdir(".venv").mkdir("lib").mkdir("python").mkdir("site-packages")
+    modulo = paquetes.join("rentabilidadMedidas.so")
+    modulo.write("")
+    monkeypatch.setattr(conftest, "_modulo_instalado", lambda: str(modulo))
+    monkeypatch.delenv("CXX", raising=False)
+    if sello:
+        archivos = [b"setup.py", b"marco/a.h"]
+        huella = conftest.huella(archivos, "g++").encode("ascii")
+        raiz.join(".venv", ".stamp-build").write_binary(b"\n".join([huella] + archivos) + b"\n")
+        os.utime(str(modulo), (0, 1e9 + 2 if despues else 1e9))
+        os.utime(str(raiz.join(".venv", ".stamp-build")), (0, 1e9 + 1))
+        if sello == "viejo":
+            raiz.join("marco", "a.h").write("#define A 2\n")
+    estado = conftest.estado_de_la_construccion()
+    if esperado is None:
+        assert estado is None
+    else:
+        bloquea, texto = estado
+        assert (bloquea, esperado[1] in texto, "\n" in texto) == (esperado[0], True, False)
