@@ -10,6 +10,7 @@ so that its messages are the same, with the rows numbered as the
 spreadsheet shows them.  The manual: ejemplo/README.md.
 """
 import io
+import math
 import numbers
 import os
 import tempfile
@@ -243,6 +244,29 @@ def _ancho(valores, minimo=8, maximo=60):
     return max(minimo, min(maximo, max(len(u"%s" % v) for v in valores) + 2))
 
 
+class _dobles_enteros(object):
+    """While a workbook is saved, openpyxl writes each float cell as the
+    shortest text that reads back as the same double (repr), as Excel and
+    LibreOffice do; its own "%.16g" drops the 17th digit that some doubles
+    need (18973.712685717444 becomes 18973.71268571744), and the --xlsx
+    figures are the --csv file's, to the bit.  Its cell writer (the same in
+    openpyxl 2.6 and 3.1) takes the function by name from its module."""
+
+    def __enter__(self):
+        from openpyxl.cell import _writer
+        self._escritor = _writer
+        self._original = original = _writer.safe_string
+
+        def exacto(valor):
+            if isinstance(valor, float) and not (math.isnan(valor) or math.isinf(valor)):
+                return repr(valor)
+            return original(valor)
+        _writer.safe_string = exacto
+
+    def __exit__(self, *_):
+        self._escritor.safe_string = self._original
+
+
 class EscritorLibro(object):
     """The --xlsx workbook: a ranking sheet with the rows of the --csv file
     in the ranking's order (numbers as numbers, with formats for euros,
@@ -289,7 +313,8 @@ class EscritorLibro(object):
         descriptor, temporal = tempfile.mkstemp(prefix=_nativo(u".tasacion-"), suffix=_nativo(u".xlsx"), dir=carpeta)
         os.close(descriptor)
         try:
-            libro.save(temporal)
+            with _dobles_enteros():
+                libro.save(temporal)
             # mkstemp makes the file for its owner alone: give it the
             # permissions that a file made by open() gets.
             mascara = os.umask(0)
