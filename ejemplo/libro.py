@@ -294,10 +294,13 @@ class EscritorLibro(object):
             celda.font = negrita
         nombres = []
         for puesto, t in enumerate(ordenadas, 1):
-            hoja.append([_valor_csv(c, v) for c, v in zip(columnas, tasacion.fila_csv(t, puesto))])
-            for columna, celda in zip(columnas, hoja[puesto + 1]):
-                if columna in FORMATOS and _es_numero(celda.value):
-                    celda.number_format = FORMATOS[columna]
+            valores = [_valor_csv(c, v) for c, v in zip(columnas, tasacion.fila_csv(t, puesto))]
+            hoja.append(valores)
+            # By row and column: a whole row (hoja[n]) costs as much as the
+            # sheet is wide, which openpyxl measures over every cell.
+            for k, (columna, valor) in enumerate(zip(columnas, valores), 1):
+                if columna in FORMATOS and _es_numero(valor):
+                    hoja.cell(row=puesto + 1, column=k).number_format = FORMATOS[columna]
             nombres.append(nombre_hoja(puesto, t.conjunto.nombre))
             # The set's name leads to its sheet.
             hoja.cell(row=puesto + 1, column=1).hyperlink = Hyperlink(

@@ -4,9 +4,9 @@ reader of the file of measures (good files, the encodings, separators and
 number formats of spreadsheets, each kind of bad row or file), the command
 line and its failures, the main job's command on the caller's own file on
 Python 3 and on 2.7, the totals it shows against the ones that tir itself
-condenses, the appraisal of the sample file, the ranking, the CSV file, the
-plots, and the package: its metadata and its wheel imported inside the
-host's package tree."""
+condenses, the appraisal of the sample file, the ranking, the CSV file, and
+the package: its metadata and its wheel imported inside the host's package
+tree.  The plots: test_graficos.py; the workbooks: test_libro.py."""
 import codecs
 import csv
 import fcntl

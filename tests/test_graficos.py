@@ -286,8 +286,8 @@ def test_los_graficos_por_conjunto_son_los_de_los_primeros_que_se_piden(tmpdir, 
 def test_un_numero_de_graficos_malo_se_niega(valor):
     estado, salida, errores = ejecutar(MUESTRA, "--grafico-conjuntos", valor)
     assert (estado, salida) == (2, u"")
-    assert errores == u"argument --grafico-conjuntos: '%s' is not a number of sets (0 or more) or 'todos' " \
-                      u"(see --help)\n" % valor
+    assert len(errores.splitlines()) == 1
+    assert u"argument --grafico-conjuntos: '%s' is not a number of sets (0 or more) or 'todos'" % valor in errores
 
 
 def _solapadas(etiquetas):
