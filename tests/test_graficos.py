@@ -13,11 +13,12 @@ import warnings
 
 import pytest
 
-from test_ejemplo import (CABECERA, MIAS, MUESTRA, RAIZ, _conjunto, _t, con_matplotlib, ejecutar, fichero, leer,  # noqa: F401
-                          tasacion, tasados)
 from compat import PY3, cargar_fuente, segun
+# The example's helpers, and its fixture ``fichero``, which pytest finds here.
+from test_ejemplo import (CABECERA, MIAS, MUESTRA, RAIZ, _conjunto, _t, con_matplotlib, ejecutar,  # noqa: F401
+                          fichero, leer, tasacion, tasados)
 
-import graficos  # noqa: E402  (beside tasacion, on the path that test_ejemplo gives)
+import graficos  # beside tasacion, on the path that test_ejemplo gives
 
 
 def _medidas_png(ruta):

@@ -13,10 +13,11 @@ import zipfile
 import pytest
 
 from compat import segun, texto
-from test_ejemplo import (CABECERA, LLANO, MUESTRA, RAIZ, TAREA, _cifras, _leer_csv, _t, _tarea_principal,  # noqa: F401
-                          ejecutar, fichero, leer, tasacion, tasados)
+# The example's helpers, and its fixture ``fichero``, which pytest finds here.
+from test_ejemplo import (LLANO, MUESTRA, RAIZ, TAREA, _cifras, _leer_csv, _t, _tarea_principal, ejecutar,  # noqa: F401
+                          fichero, leer, tasacion, tasados)
 
-import libro  # noqa: E402  (beside tasacion, on the path that test_ejemplo gives)
+import libro  # beside tasacion, on the path that test_ejemplo gives
 
 LIBROS = os.path.join(RAIZ, "tests", "libros")
 COLUMNAS = [u"conjunto", u"medida", u"inversion", u"mantenimiento", u"vida", u"ahorro", u"incremento"]
