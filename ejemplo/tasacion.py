@@ -27,7 +27,8 @@ program could not run at all.  Every message is one line on standard error
 invisible character escaped; no failure ends in a traceback.
 
 The table needs nothing beyond the module and NumPy; ``--grafico`` needs
-matplotlib.
+matplotlib (the plots are in graficos.py), a workbook read or written
+(``--xlsx FILE``) openpyxl (libro.py).
 """
 from __future__ import print_function
 
@@ -42,7 +43,6 @@ import os
 import re
 import sys
 import tempfile
-import textwrap
 import unicodedata
 import warnings
 
@@ -109,12 +109,6 @@ TASA_MAXIMA = 200.0
 
 # The sample file, the one read when no file is named.
 MUESTRA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "medidas.csv")
-
-# The comparison plot's file, beside the sets' numbered ones.
-COMPARACION = "00-comparacion.png"
-# The most sets it shows, highest net present value first.
-COMPARADOS_MAX = 40
-
 
 class ErrorDeEntrada(Exception):
     """A row or field of the file that cannot be used.  ``campo`` is a
@@ -602,8 +596,12 @@ def leer_medidas(fichero):
     if isinstance(fichero, cadenas):
         with open(fichero, "rb") as f:
             return leer_medidas(f)
+    datos = fichero.read()
+    import libro
+    if libro.es_libro(datos):
+        return libro.leer_libro(datos)
     try:
-        lineas, conNulo = _lineas(fichero.read())
+        lineas, conNulo = _lineas(datos)
         declarado = _declaracion(lineas)
         primera = next((k for k, l in enumerate(lineas, 1) if not _saltar(l.split(u","))), None)
         if primera is None:
@@ -933,236 +931,6 @@ class _EscritorCsv(object):
 
 
 # ---------------------------------------------------------------------------
-# Plots
-
-
-def _nombre_fichero(k, nombre):
-    """A file name for the plot of the k-th set: its number and its name in
-    plain lower-case letters and digits, as the OS's own string type."""
-    plano = unicodedata.normalize("NFKD", nombre).encode("ascii", "ignore").decode("ascii").lower()
-    plano = re.sub(r"[^a-z0-9]+", "-", plano).strip("-")[:60] or "conjunto"
-    return _nativo(u"%02d-%s.png" % (k, plano))
-
-
-def veredicto(tasacion):
-    """Whether the set is worth it at the chosen rate and at what rate it
-    pays back, in words: (headline, lines of details).  Worth it means a
-    positive net present value at the rate."""
-    tasa = _pct(tasacion.tasa)
-    if tasacion.tir is None and tasacion.vanCero <= 0 and tasacion.van <= 0:
-        titular = u"Not worth it at any rate"
-    elif tasacion.van > 0:
-        titular = u"Worth it at %s" % tasa
-    elif tasacion.van < 0:
-        titular = u"Not worth it at %s" % tasa
-    elif tasacion.van == 0:
-        titular = u"Breaks even at %s" % tasa
-    else:
-        titular = u"No verdict at %s" % tasa
-    detalles = [u"net present value %s" % _eur(tasacion.van)]
-    if tasacion.tir is not None:
-        detalles.append(u"it pays back at up to %s a year (TIR)" % _pct(tasacion.tir))
-    else:
-        # No line break between a number and its percent sign.
-        detalles += [SIN_TIR + u":"] + textwrap.wrap(tasacion.motivo().replace(u" %", u"\u00a0%"), 46)
-    return titular, detalles
-
-
-def rango_grafico(tasacion):
-    """The rates the plot covers, as (lowest, highest) fractions: from 0 to
-    well past the TIR, however high it is; when there is none, the first
-    30 % for a set that is already negative at 0, and up to 200 % for one
-    that stays positive.  The chosen rate is always inside (a negative one
-    moves the lowest rate below it)."""
-    if tasacion.tir is not None:
-        alto = max(2.5 * float(tasacion.tir), float(tasacion.tir) + 0.05)
-    elif tasacion.vanCero <= 0:
-        alto = 0.30
-    else:
-        alto = 2.0
-    alto = min(max(alto, 1.25 * tasacion.tasa), TASA_MAXIMA)
-    bajo = 0.0 if tasacion.tasa >= 0 else tasacion.tasa - 0.1 * (1.0 + tasacion.tasa)
-    return bajo, alto
-
-
-VERDE, ROJO, GRIS, AZUL = "#1e7d32", "#c0392b", "#555555", "#1f5fa8"
-
-
-def _matplotlib():
-    """matplotlib's Figure and its Agg canvas, without a display."""
-    import matplotlib
-    matplotlib.use("Agg")
-    from matplotlib.figure import Figure
-    from matplotlib.backends.backend_agg import FigureCanvasAgg
-    return Figure, FigureCanvasAgg
-
-
-def figura_de(tasacion):
-    """The plot of one appraisal, as a matplotlib Figure: the net present
-    value against the rate, the zero line, the TIR, the chosen rate, and the
-    verdict in words.  Needs matplotlib (Agg backend)."""
-    import numpy
-    Figure, FigureCanvasAgg = _matplotlib()
-    from matplotlib.offsetbox import AnchoredOffsetbox, TextArea, VPacker
-    from matplotlib.ticker import FuncFormatter
-
-    bajo, alto = rango_grafico(tasacion)
-    tasas = numpy.linspace(bajo, alto, 241)
-    valores = [tasacion.vanA(float(r)) for r in tasas]
-
-    figura = Figure(figsize=(8, 5), dpi=100)
-    FigureCanvasAgg(figura)
-    ejes = figura.add_subplot(1, 1, 1)
-    ejes.plot(100.0 * tasas, valores, color=AZUL, linewidth=2)
-    ejes.axhline(0.0, color="black", linewidth=0.9)
-
-    def rotular(x, y, texto, color):
-        # A point's label goes above and to its right, or, in the right part
-        # of the plot, below and to its left: the two sides that a falling
-        # curve leaves free.
-        derecha = x < 100.0 * (bajo + 0.6 * (alto - bajo))
-        ejes.annotate(texto, xy=(x, y), xytext=(8, 10) if derecha else (-8, -10), textcoords="offset points",
-                      ha="left" if derecha else "right", va="bottom" if derecha else "top", color=color,
-                      fontsize=9, bbox=dict(boxstyle="round,pad=0.15", facecolor="white", edgecolor="none",
-                                            alpha=0.85))
-
-    x = 100.0 * tasacion.tasa
-    ejes.plot([x], [tasacion.van], "s", color=GRIS)
-    rotular(x, tasacion.van, u"at %s: %s" % (_pct(tasacion.tasa), _eur(tasacion.van)), GRIS)
-    if tasacion.tir is not None:
-        x = 100.0 * float(tasacion.tir)
-        ejes.axvline(x, color=ROJO, linestyle="--", linewidth=1)
-        ejes.plot([x], [0.0], "o", color=ROJO, markersize=8)
-        rotular(x, 0.0, u"TIR %s" % _pct(tasacion.tir), ROJO)
-
-    # The verdict, in the upper right corner, which a falling curve leaves
-    # free: the headline in the colour of its sign, the figures under it.
-    titular, detalles = veredicto(tasacion)
-    color = VERDE if tasacion.van > 0 else ROJO
-    lineas = [TextArea(titular, textprops=dict(color=color, weight="bold", size=11))]
-    lineas += [TextArea(l, textprops=dict(color="#222222", size=9)) for l in detalles]
-    caja = AnchoredOffsetbox(loc=1, child=VPacker(children=lineas, align="left", pad=0, sep=3), pad=0.5,
-                             borderpad=0.6, frameon=True)
-    caja.patch.set_edgecolor(color)
-    caja.patch.set_boxstyle("round,pad=0.2")
-    ejes.add_artist(caja)
-
-    ejes.set_xlim(100.0 * bajo, 100.0 * alto)
-    ejes.set_xlabel(u"rate of return (% per year)")
-    ejes.set_ylabel(u"net present value (\u20ac)")
-    ejes.xaxis.set_major_formatter(FuncFormatter(lambda x, _pos: u"{:,g}".format(x)))
-    ejes.yaxis.set_major_formatter(FuncFormatter(lambda y, _pos: u"{:,.0f}".format(y)))
-    ejes.set_title(u"%s\ninvestment over the longest life (%s) %s, yearly saving %s" % (
-        tasacion.conjunto.nombre, _anios(tasacion.vida), _eur(tasacion.inversionTotal),
-        _eur(tasacion.conjunto.ahorro)), fontsize=10)
-    ejes.grid(True, color="#dddddd")
-    figura.tight_layout()
-    return figura
-
-
-def _corto(nombre, ancho=38):
-    """A set's name for a plot's axis: cut with an ellipsis past ``ancho``."""
-    return nombre if len(nombre) <= ancho else nombre[:ancho - 1].rstrip() + u"\u2026"
-
-
-def figura_comparacion(ordenadas, tasa):
-    """The plot that compares the sets (already in ranking order), as a
-    matplotlib Figure: one row per set, highest net present value on top,
-    with a bar of its net present value at the rate (green when worth it,
-    red when not) and a bar of its TIR beside it, against a dashed line at
-    the rate (a TIR beyond the line is a set worth it).  Every bar carries
-    its figure.  The height grows with the sets; past COMPARADOS_MAX sets it
-    shows the highest ones and says how many there are."""
-    Figure, FigureCanvasAgg = _matplotlib()
-    from matplotlib.ticker import FuncFormatter
-
-    mostradas = ordenadas[:COMPARADOS_MAX]
-    n = len(mostradas)
-    alto_figura = 1.9 + 0.34 * n
-    figura = Figure(figsize=(11, alto_figura), dpi=100)
-    FigureCanvasAgg(figura)
-    ejesVan = figura.add_subplot(1, 2, 1)
-    ejesTir = figura.add_subplot(1, 2, 2, sharey=ejesVan)
-    posiciones = list(range(n))
-    etiqueta = dict(fontsize=8, va="center")
-
-    vanes = [float(t.van) for t in mostradas]
-    colores = [VERDE if v > 0 else ROJO for v in vanes]
-    ejesVan.barh(posiciones, vanes, color=colores, height=0.62)
-    ejesVan.axvline(0.0, color="black", linewidth=0.9)
-    extremo = max([abs(v) for v in vanes if v == v] + [1.0])
-    for y, v in zip(posiciones, vanes):
-        ejesVan.text(v + (0.015 if v >= 0 else -0.015) * extremo, y, _eur(v), ha="left" if v >= 0 else "right",
-                     **etiqueta)
-    izquierda = min([0.0] + vanes)
-    derecha = max([0.0] + vanes)
-    margen = 0.42 * (derecha - izquierda or 1.0)
-    ejesVan.set_xlim(izquierda - (margen if izquierda < 0 else 0.0), derecha + (margen if derecha > 0 else 0.0))
-    ejesVan.set_yticks(posiciones)
-    ejesVan.set_yticklabels([u"%d. %s" % (k, _corto(t.conjunto.nombre)) for k, t in enumerate(mostradas, 1)],
-                            fontsize=9)
-    ejesVan.set_ylim(n - 0.5, -0.5)
-    ejesVan.set_xlabel(u"net present value at %s (\u20ac)" % _pct(tasa))
-    ejesVan.xaxis.set_major_formatter(FuncFormatter(lambda x, _pos: u"{:,.0f}".format(x)))
-    ejesVan.grid(True, axis="x", color="#dddddd")
-    ejesVan.set_axisbelow(True)
-
-    tires = [100.0 * float(t.tir) if t.tir is not None else None for t in mostradas]
-    conTir = sorted((x for x in tires if x is not None), reverse=True)
-    # One TIR far above the others would flatten their bars: the axis then
-    # ends a little past the second highest, and the bars beyond it are cut
-    # there, their figure still in full with an arrow.
-    alto = max(conTir[:1] + [100.0 * tasa, 1.0])
-    if len(conTir) > 1 and conTir[0] > 2.5 * conTir[1]:
-        alto = max(2.5 * conTir[1], 100.0 * tasa, 1.0)
-    ejesTir.barh([y for y, x in zip(posiciones, tires) if x is not None],
-                 [min(x, alto) for x in tires if x is not None], height=0.62, color=AZUL)
-    for y, x, t in zip(posiciones, tires, mostradas):
-        if x is None:
-            ejesTir.text(0.01 * alto, y, t.motivo(corto=True).replace(u"none: ", u"no TIR: "), ha="left",
-                         color=GRIS, style="italic", **etiqueta)
-        else:
-            ejesTir.text(min(x, alto) + 0.015 * alto, y, _pct(t.tir) + (u" ▸" if x > alto else u""),
-                         ha="left", **etiqueta)
-    ejesTir.axvline(100.0 * tasa, color=GRIS, linestyle="--", linewidth=1)
-    ejesTir.set_xlim(min(0.0, 100.0 * tasa), 1.3 * alto)
-    ejesTir.set_xlabel(u"TIR (%% per year); dashed: the rate, %s" % _pct(tasa))
-    ejesTir.xaxis.set_major_formatter(FuncFormatter(lambda x, _pos: u"{:,g}".format(x)))
-    ejesTir.grid(True, axis="x", color="#dddddd")
-    ejesTir.set_axisbelow(True)
-    for etiquetaY in ejesTir.get_yticklabels():
-        etiquetaY.set_visible(False)
-
-    titulo = u"%d set%s by net present value at %s, highest first" % (
-        len(ordenadas), u"" if len(ordenadas) == 1 else u"s", _pct(tasa))
-    if len(ordenadas) > n:
-        titulo = u"The %d highest of %d sets by net present value at %s (all of them in the ranking)" % (
-            n, len(ordenadas), _pct(tasa))
-    figura.suptitle(titulo, fontsize=11)
-    # The layout leaves room for the names and figures; half an inch on top
-    # for the title, whatever the version of matplotlib makes of it.
-    figura.tight_layout()
-    figura.subplots_adjust(top=1.0 - 0.5 / alto_figura)
-    return figura
-
-
-def grafico(tasacion, carpeta, k):
-    """Writes the plot of one appraisal, the k-th set of the file, into
-    ``carpeta``; returns the file's path."""
-    ruta = os.path.join(carpeta, _nombre_fichero(k, tasacion.conjunto.nombre))
-    figura_de(tasacion).savefig(ruta)
-    return ruta
-
-
-def grafico_comparacion(ordenadas, tasa, carpeta):
-    """Writes the plot that compares the sets into ``carpeta``; returns the
-    file's path."""
-    ruta = os.path.join(carpeta, _nativo(texto(COMPARACION)))
-    figura_comparacion(ordenadas, tasa).savefig(ruta)
-    return ruta
-
-
-# ---------------------------------------------------------------------------
 # Output
 
 
@@ -1349,9 +1117,13 @@ def _version():
 
 
 def _argumentos(argv):
-    p = _Analizador(prog=ORDEN, description="Appraises the sets of energy-saving measures of a CSV file.")
+    p = _Analizador(prog=ORDEN, description="Appraises the sets of energy-saving measures of a CSV file or of "
+                                            "an .xlsx workbook.")
+    # The heading of the options as Python 3.10 and later write it, so that
+    # --help gives the same text on 2.7.
+    p._optionals.title = "options"
     p.add_argument("fichero", nargs="?", default=MUESTRA, metavar="FILE",
-                   help="CSV file of measures (default: the sample ejemplo/medidas.csv; see ejemplo/README.md)")
+                   help="CSV file or .xlsx workbook of measures (default: the sample ejemplo/medidas.csv; see ejemplo/README.md)")
     if ORDEN == "appraise.sh":
         p.add_argument("--python", metavar="VERSION",
                        help="the interpreter to run on: 3, the machine's own Python 3 (the default), or 2.7")
@@ -1359,11 +1131,18 @@ def _argumentos(argv):
                    help="rate of return for the net present value, in percent per year (default 5; "
                         "above -100 and at most 20000)")
     p.add_argument("--grafico", metavar="DIR",
-                   help="also write a PNG plot per set, and one that compares them all, into DIR, made when "
-                        "missing (needs matplotlib)")
+                   help="also write a PNG plot that compares the sets, and one per set for the highest of them, "
+                        "into DIR, made when missing (needs matplotlib)")
+    import graficos
+    p.add_argument("--grafico-conjuntos", type=graficos.cuantos, default=graficos.COMPARADOS_MAX, metavar="N",
+                   help="with --grafico, the number of sets, highest net present value first, that get a plot of "
+                        "their own: 0 for the comparison alone, todos for every set (default %d, the sets the "
+                        "comparison shows)" % graficos.COMPARADOS_MAX)
     p.add_argument("--csv", metavar="FILE", help="also write one row per appraised set into FILE (UTF-8, with a "
                                                  "header, numbers with a point); '-' writes it to standard output "
                                                  "instead of the tables")
+    p.add_argument("--xlsx", metavar="FILE", help="also write a workbook into FILE: the ranking, and a sheet of "
+                                                  "figures per set (needs openpyxl)")
     p.add_argument("--resumen", action="store_true", help="print only the ranking and the totals, not the table of "
                                                           "each set")
     p.add_argument("--orden", type=_orden, default="van", metavar="{van,tir,indice}",
@@ -1478,6 +1257,13 @@ def _tasar(argv, salida, errores):
         if motivo:
             avisa(_rechazo(u"--grafico %s: %s" % (_mostrar(args.grafico), motivo)))
             return 2
+    libroXlsx = None
+    if args.xlsx is not None:
+        import libro
+        libroXlsx, motivo = libro.abrir_xlsx(args.xlsx, args.fichero)
+        if motivo:
+            avisa(_rechazo(u"--xlsx %s: %s" % (_mostrar(args.xlsx), motivo)))
+            return 2
     hojaCsv = None
     if args.csv is not None:
         hojaCsv, motivo = _abrir_csv(args.csv, args.fichero, salida)
@@ -1506,29 +1292,18 @@ def _tasar(argv, salida, errores):
         tasaciones.append(tasacion)
         if not args.resumen:
             escribe(tabla(tasacion))
-        if args.grafico is not None:
-            progreso.mostrar(u"plot %d of %d: %s" % (k, len(conjuntos), conjunto.nombre))
-            try:
-                ruta = grafico(tasacion, args.grafico, k)
-                if not args.resumen:
-                    escribe(u"  plot: %s" % _mostrar(ruta))
-            except Exception as e:  # noqa: BLE001 - the table is out; the other sets still get theirs
-                avisa(u"%s: the plot cannot be written: %s: %s" % (donde, type(e).__name__, _mensaje(e)))
-                problemas += 1
-        if not args.resumen:
             escribe(u"")
     ordenadas = clasificacion(tasaciones, args.orden)
     if ordenadas:
         escribe(texto_clasificacion(ordenadas, tasa, args.orden))
         escribe(u"")
     if args.grafico is not None and ordenadas:
-        progreso.mostrar(u"plot comparing the %d sets" % len(ordenadas))
-        try:
-            escribe(u"comparison plot: %s" % _mostrar(grafico_comparacion(clasificacion(tasaciones), tasa,
-                                                                          args.grafico)))
-        except Exception as e:  # noqa: BLE001
-            avisa(u"the comparison plot cannot be written: %s: %s" % (type(e).__name__, _mensaje(e)))
-            problemas += 1
+        # The plots follow the ranking by net present value, which the
+        # comparison's title names, whatever order the tables are ranked in.
+        import graficos
+        problemas += graficos.escribir_graficos(clasificacion(tasaciones), tasa, args.grafico,
+                                                args.grafico_conjuntos, escribe, avisa, progreso,
+                                                cada_linea=not args.resumen)
     if hojaCsv is not None:
         puestos = dict((id(t), k) for k, t in enumerate(ordenadas, 1))
         try:
@@ -1541,6 +1316,14 @@ def _tasar(argv, salida, errores):
             if e.errno == errno.EPIPE and not hojaCsv.humano:
                 raise  # standard output's reader went away: as for the tables
             avisa(u"--csv %s: cannot be written: %s" % (_mostrar(args.csv), _mensaje(e.strerror or e)))
+            problemas += 1
+    if libroXlsx is not None:
+        try:
+            libroXlsx.escribir(ordenadas)
+            escribe(u"XLSX: %s, the ranking and a sheet for each of the %d set%s" % (
+                _mostrar(args.xlsx), len(ordenadas), u"" if len(ordenadas) == 1 else u"s"))
+        except (IOError, OSError) as e:
+            avisa(u"--xlsx %s: cannot be written: %s" % (_mostrar(args.xlsx), _mensaje(e.strerror or e)))
             problemas += 1
     problemas += len(malos)
     escribe(u"%d set%s appraised, %d problem%s reported"
@@ -1593,6 +1376,9 @@ def main(argv=None, salida=sys.stdout, errores=sys.stderr):
 
 
 if __name__ == "__main__":
+    # graficos.py and libro.py, beside this file, import it by its name:
+    # they must find this running module, not load a second copy of it.
+    sys.modules.setdefault("tasacion", sys.modules[__name__])
     estado = main()
     try:
         if sys.stdout is not None:

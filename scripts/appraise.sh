@@ -3,14 +3,14 @@
 # host program, after setting up what it needs and building the module when
 # the sources changed.
 #
-#   bash scripts/appraise.sh [--python 3|2.7] [FILE] [--tasa PCT] [--grafico DIR] [--csv FILE]
-#                            [--orden van|tir|indice] [--resumen] [--version]
+#   bash scripts/appraise.sh [--python 3|2.7] [FILE] [--tasa PCT] [--grafico DIR [--grafico-conjuntos N]]
+#                            [--csv FILE] [--xlsx FILE] [--orden van|tir|indice] [--resumen] [--version]
 #
 # By default the program runs on the machine's own Python 3 (Debian 12's
 # python3, 3.11) in .venv311; with --python 2.7, on Python 2.7 in .venv27,
 # for hosts that stay there.  Either is set up for the main job alone
-# (scripts/setup.sh --principal ENV: its interpreter, g++, NumPy and
-# matplotlib, none of the checks' tools).  Both print the same tables.  FILE defaults to the sample
+# (scripts/setup.sh --principal ENV: its interpreter, g++, NumPy,
+# matplotlib and openpyxl, none of the checks' tools).  Both print the same tables.  FILE defaults to the sample
 # ejemplo/medidas.csv.  FILE, DIR and the CSV file are taken relative to the
 # folder this is called from, e.g.
 #   bash scripts/appraise.sh mis-medidas.csv --tasa 4 --grafico graficos

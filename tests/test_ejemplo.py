@@ -4,16 +4,15 @@ reader of the file of measures (good files, the encodings, separators and
 number formats of spreadsheets, each kind of bad row or file), the command
 line and its failures, the main job's command on the caller's own file on
 Python 3 and on 2.7, the totals it shows against the ones that tir itself
-condenses, the appraisal of the sample file, the ranking, the CSV file, the
-plots, and the package: its metadata and its wheel imported inside the
-host's package tree."""
+condenses, the appraisal of the sample file, the ranking, the CSV file, and
+the package: its metadata and its wheel imported inside the host's package
+tree.  The plots: test_graficos.py; the workbooks: test_libro.py."""
 import codecs
 import csv
 import fcntl
 import io
 import os
 import re
-import struct
 import subprocess
 import sys
 import sysconfig
@@ -376,8 +375,9 @@ def test_la_puntuacion_de_windows_sale_como_es(tmpdir):
     assert [f[u"conjunto"] for f in _leer_csv(ruta)][1] == nombre
     if graficos:
         t = tasacion.Tasacion(tasacion.leer_medidas(_hoja("libreoffice-7.4-es.csv"))[0][1], 0.05)
-        assert tasacion.figura_de(t).axes[0].get_title().startswith(nombre + u"\n")
-        ejes = tasacion.figura_comparacion([t], 0.05).axes[0]
+        import graficos as dibujo
+        assert dibujo.figura_de(t).axes[0].get_title().startswith(nombre + u"\n")
+        ejes = dibujo.figura_comparacion([t], 0.05).axes[0]
         assert [x.get_text() for x in ejes.get_yticklabels()] == [u"1. " + nombre]
 
 
@@ -447,8 +447,6 @@ ENTRADAS_MALAS = [
     ("nulo-en-una-fila", CABECERA + BUENO + b"Malo,,10\x0000,10,20,150,2\n" + OTRO,
      [u"row 3 (set 'Malo'): holds a NUL byte: the file is damaged or not plain text"], [u"Bueno", u"Otro"]),
     ("nulo-en-la-cabecera", CABECERA.replace(b"vida", b"vi\x00da") + BUENO, [u"row 1: " + NO_TEXTO], []),
-    ("libro-de-hoja-de-calculo", b"PK\x03\x04\x14\x00\x06\x00\x08\x00\x00\x00!\x00\xb7\x9a",
-     [u"row 1: " + NO_TEXTO], []),
     ("solo-cabecera", CABECERA, [u"row 1: the header is followed by no rows: nothing to appraise"], []),
     ("cabecera-y-comentarios", b"# measures\n" + CABECERA + b"\n# none yet\n",
      [u"row 2: the header is followed by no rows: nothing to appraise"], []),
@@ -694,8 +692,8 @@ def test_la_tarea_principal_toma_el_fichero_propio_desde_la_carpeta_del_llamador
     assert tasados(salida) == quedan
     if graficos:
         carpeta = llamador.join(graficos)
-        assert sorted(os.listdir(str(carpeta))) == ["00-comparacion.png", "01-bueno.png", "02-otro.png"]
-        assert u"  plot: %s" % os.path.join(graficos, "01-bueno.png") in salida
+        assert sorted(os.listdir(str(carpeta))) == ["00-comparacion.png", "01-otro.png", "02-bueno.png"]
+        assert u"\nplot 2: %s\n" % os.path.join(graficos, "02-bueno.png") in salida
     if "--csv" in argv:
         assert llamador.join("tabla.csv").check(file=True)
     assert _tarea_principal(["--python", "2.7"] + argv, str(llamador)) == (0, salida, [])
@@ -976,206 +974,6 @@ def test_el_csv_a_dev_stdout_no_pisa_la_salida(tmpdir, redirigida):
             salida = f.read()
     assert (estado, errores) == (0, b"")
     assert salida == _csv_de_la_muestra(tmpdir)
-
-
-class _Terminal(io.BytesIO):
-    def isatty(self):
-        return True
-
-
-def test_el_progreso_se_ve_solo_en_un_terminal(tmpdir):
-    con_matplotlib()
-    salida, terminal = io.BytesIO(), _Terminal()
-    assert tasacion.main([MUESTRA, "--grafico", str(tmpdir)], salida=salida, errores=terminal) == 0
-    progreso = terminal.getvalue().decode("utf-8")
-    nombres = [c.nombre for c in MUESTRAS]
-    assert progreso == u"".join(u"\r\x1b[Kplot %d of 5: %s\r\x1b[K" % (k, n) for k, n in enumerate(nombres, 1)) + \
-        u"\r\x1b[Kplot comparing the 5 sets\r\x1b[K"
-    # Not a terminal: no progress at all (and the same tables).
-    assert ejecutar(MUESTRA, "--grafico", str(tmpdir)) == (0, salida.getvalue().decode("utf-8"), u"")
-
-
-# ---------------------------------------------------------------------------
-# Plot
-
-
-def _medidas_png(ruta):
-    with open(ruta, "rb") as f:
-        cabeza = f.read(24)
-    assert cabeza[:8] == b"\x89PNG\r\n\x1a\n"
-    return struct.unpack(">II", cabeza[16:24])
-
-
-# A folder's name as the command line gives it: bytes in UTF-8 on 2.7.
-GRAFICOS = u"gr\xe1ficos \u20ac"
-GRAFICOS_NATIVO = GRAFICOS if PY3 else GRAFICOS.encode("utf-8")
-
-
-@pytest.mark.parametrize("nombre", ["graficos", GRAFICOS_NATIVO], ids=["ascii", "no-ascii"])
-def test_el_grafico_se_escribe_por_conjunto_y_el_que_los_compara(tmpdir, nombre):
-    con_matplotlib()
-    carpeta = os.path.join(str(tmpdir), nombre)
-    estado, salida, errores = ejecutar(MUESTRA, "--grafico", carpeta)
-    assert (estado, errores) == (0, u"")
-    esperados = ["01-ventanas-pvc.png", "02-aislamiento-de-fachada-y-cubierta.png", "03-caldera-de-condensacion.png",
-                 "04-solar-termica-acs.png", "05-ventanas-triple-vidrio-y-puerta.png"]
-    assert sorted(os.listdir(carpeta)) == ["00-comparacion.png"] + esperados
-    for fichero in esperados:
-        assert u"  plot: %s" % _t(os.path.join(carpeta, fichero)) in salida
-        assert _medidas_png(os.path.join(carpeta, fichero)) == (800, 500)
-    assert u"\ncomparison plot: %s\n" % _t(os.path.join(carpeta, "00-comparacion.png")) in salida
-    assert _medidas_png(os.path.join(carpeta, "00-comparacion.png")) == (1100, 360)
-    # The tables are those of the run without plots, each followed by its plot.
-    sin = ejecutar(MUESTRA)[1].splitlines()
-    assert [l for l in salida.splitlines() if not l.startswith((u"  plot: ", u"comparison plot: "))] == sin
-
-
-def test_el_rango_del_grafico_contiene_la_tir_y_la_tasa():
-    for conjunto in tasacion.leer_medidas(MUESTRA)[0]:
-        for tasa in (0.05, 0.4):
-            t = tasacion.Tasacion(conjunto, tasa)
-            bajo, alto = tasacion.rango_grafico(t)
-            assert bajo == 0.0 and tasa < alto <= 2.0
-            if t.tir is not None:
-                assert 2 * t.tir < alto
-
-
-def _uno(fila):
-    (conjunto,), errores = leer(CABECERA + fila)
-    assert errores == []
-    return conjunto
-
-
-MUESTRAS = tasacion.leer_medidas(MUESTRA)[0]
-PVC, TRIPLE = MUESTRAS[0], MUESTRAS[4]
-ALTA = _uno(b"Alta TIR,Bombillas LED,1000,0,10,3000,0\n")  # a TIR of 300 %
-POSITIVO = _uno(b"Regalo,,0,0,10,100,0\n")  # positive at every rate
-
-
-@pytest.mark.parametrize("tasa", [0.05, -0.5, -0.99, 150.0, 200.0])
-@pytest.mark.parametrize("conjunto", MUESTRAS + [ALTA, POSITIVO], ids=lambda c: c.nombre.encode("utf-8"))
-def test_el_rango_del_grafico_llega_a_una_tir_alta_y_a_una_tasa_negativa(conjunto, tasa):
-    t = tasacion.Tasacion(conjunto, tasa)
-    bajo, alto = tasacion.rango_grafico(t)
-    assert -1.0 < bajo <= min(0.0, tasa) and tasa <= alto <= tasacion.TASA_MAXIMA
-    if t.tir is not None:
-        assert 2 * t.tir < alto
-
-
-# (set, rate, the verdict's headline and lines): worth it or not, with the
-# TIR or the reason there is none, the reason as the table gives it.
-VEREDICTOS = [
-    (PVC, 0.05, u"Worth it at 5.00 %", [u"net present value 2,821.90 \u20ac",
-                                         u"it pays back at up to 6.81 % a year (TIR)"]),
-    (PVC, 0.12, u"Not worth it at 12.00 %", [u"net present value -4,534.48 \u20ac",
-                                              u"it pays back at up to 6.81 % a year (TIR)"]),
-    (TRIPLE, 0.05, u"Not worth it at any rate", [u"net present value -11,112.36 \u20ac", tasacion.SIN_TIR + u":",
-                                                 u"the net present value is not positive even at",
-                                                 u"0\xa0%: the savings never repay the investment"]),
-    (ALTA, 0.05, u"Worth it at 5.00 %", [u"net present value 22,165.20 \u20ac",
-                                         u"it pays back at up to 300.00 % a year (TIR)"]),
-    (POSITIVO, 0.05, u"Worth it at 5.00 %", [u"net present value 772.17 \u20ac", tasacion.SIN_TIR + u":",
-                                             u"the net present value stays positive at every", u"rate searched"]),
-]
-
-
-@pytest.mark.parametrize("conjunto, tasa, titular, lineas", VEREDICTOS)
-def test_el_veredicto_dice_si_compensa_y_a_que_tasa(conjunto, tasa, titular, lineas):
-    t = tasacion.Tasacion(conjunto, tasa)
-    assert tasacion.veredicto(t) == (titular, lineas)
-    if t.motivo():
-        assert u" ".join(lineas[2:]).replace(u"\xa0", u" ") == t.motivo()
-
-
-@pytest.mark.parametrize("conjunto, tasa", [v[:2] for v in VEREDICTOS])
-def test_el_grafico_muestra_la_tir_el_veredicto_y_la_inversion_de_la_tabla(conjunto, tasa):
-    con_matplotlib()
-    from matplotlib.text import Text
-    t = tasacion.Tasacion(conjunto, tasa)
-    figura = tasacion.figura_de(t)
-    (ejes,) = figura.axes
-    textos = [x.get_text() for x in figura.findobj(Text)]
-    titular, lineas = tasacion.veredicto(t)
-    assert titular in textos and all(l in textos for l in lineas)
-    assert u"investment over the longest life (%s) %s" % (tasacion._anios(t.vida), tasacion._eur(t.inversionTotal)) \
-        in ejes.get_title()
-    assert u"at %s: %s" % (tasacion._pct(tasa), tasacion._eur(t.van)) in textos
-    bajo, alto = ejes.get_xlim()
-    assert bajo <= 100 * tasa < alto
-    if t.tir is not None:
-        assert bajo < 100 * t.tir < alto
-        assert u"TIR %s" % tasacion._pct(t.tir) in textos
-
-
-@pytest.mark.parametrize("datos, donde, quedan", [
-    (None, u"set 'Aislamiento de fachada y cubierta' (rows 8-9)", 5),
-    # A set of one row is at "row 3", not at "rows 3-3".
-    (MIAS, u"set 'Otro' (row 3)", 2),
-])
-def test_un_grafico_que_no_se_escribe_se_indica_y_los_demas_se_escriben(monkeypatch, tmpdir, fichero, datos, donde,
-                                                                        quedan):
-    con_matplotlib()
-    escribir = tasacion.grafico
-
-    def grafico(t, carpeta, k):
-        if k == 2:
-            raise IOError(28, "No space left on device")
-        return escribir(t, carpeta, k)
-
-    monkeypatch.setattr(tasacion, "grafico", grafico)
-    carpeta = tmpdir.join("graficos")
-    estado, salida, errores = ejecutar(MUESTRA if datos is None else fichero(datos), "--grafico", str(carpeta))
-    assert estado == 1
-    assert errores == u"%s: the plot cannot be written: %s: [Errno 28] No space left on device\n" % (
-        donde, segun(u"IOError", u"OSError"))
-    assert len(tasados(salida)) == quedan
-    # The others, and the one that compares them all.
-    assert len(carpeta.listdir()) == quedan
-    assert salida.splitlines()[-1] == u"%d sets appraised, 1 problem reported" % quedan
-
-
-def _conjuntos(n):
-    """n sets of one to three measures, from paying back at once to never."""
-    conjuntos = []
-    for k in range(n):
-        c = _conjunto([1000.0 + 700.0 * k, 300.0][:1 + k % 2], [10.0, 0.0][:1 + k % 2], [20.0, 10.0][:1 + k % 2],
-                      ahorro=40.0 + 90.0 * (3 * k % 7), incremento=0.01 * (k % 4))
-        c.nombre = u"Conjunto %d con un nombre largo de los que dan las hojas de c\xe1lculo" % (k + 1)
-        conjuntos.append(c)
-    return conjuntos
-
-
-@pytest.mark.parametrize("n", [2, 30, 45])
-def test_el_grafico_que_compara_los_conjuntos_se_lee_con_pocos_y_con_muchos(tmpdir, n):
-    con_matplotlib()
-    from matplotlib.text import Text
-    ordenadas = tasacion.clasificacion([tasacion.Tasacion(c, 0.05) for c in _conjuntos(n)])
-    mostradas = ordenadas[:tasacion.COMPARADOS_MAX]
-    ruta = tasacion.grafico_comparacion(ordenadas, 0.05, str(tmpdir))
-    # A row of about a third of an inch per set shown.
-    assert _medidas_png(ruta) == (1100, int(round(100 * (1.9 + 0.34 * len(mostradas)))))
-    figura = tasacion.figura_comparacion(ordenadas, 0.05)
-    ejesVan, ejesTir = figura.axes
-    nombres = [x.get_text() for x in ejesVan.get_yticklabels()]
-    assert nombres == [u"%d. %s" % (k, tasacion._corto(t.conjunto.nombre)) for k, t in enumerate(mostradas, 1)]
-    assert all(len(x) <= 42 for x in nombres)
-    textos = [x.get_text() for x in figura.findobj(Text)]
-    for t in mostradas:
-        assert tasacion._eur(t.van) in textos
-        tir = tasacion._pct(t.tir) if t.tir is not None else t.motivo(corto=True).replace(u"none", u"no TIR")
-        assert tir in u" ".join(textos)
-    if n > tasacion.COMPARADOS_MAX:
-        assert u"The 40 highest of %d sets by net present value at 5.00 %% (all of them in the ranking)" % n in textos
-    else:
-        assert u"%d sets by net present value at 5.00 %%, highest first" % n in textos
-    assert any(t.tir is None for t in mostradas) and any(t.van > 0 for t in mostradas)
-
-
-def test_sin_matplotlib_el_grafico_se_niega(monkeypatch, tmpdir):
-    monkeypatch.setitem(sys.modules, "matplotlib", None)
-    estado, salida, errores = ejecutar(MUESTRA, "--grafico", str(tmpdir))
-    assert (estado, salida) == (2, u"")
-    assert u"--grafico needs matplotlib" in errores
 
 
 # ---------------------------------------------------------------------------
