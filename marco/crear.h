@@ -31,7 +31,7 @@ inline PyObject* internado(const char* s) { return falla() ? nullptr : interpret
 inline PyObject* real(double v) { return falla() ? nullptr : PyFloat_FromDouble(v); }
 inline PyObject* entero(long v) { return falla() ? nullptr : interprete::nuevoEntero(v); }
 inline PyObject* funcion(PyMethodDef* def, PyObject* modulo) {
-    return falla() ? nullptr : PyCFunction_NewEx(def, nullptr, modulo);
+    return falla() ? nullptr : interprete::nuevaFuncion(def, modulo);
 }
 /// The code object of a traceback entry (the empties fill it where the
 /// interpreter asks for them).

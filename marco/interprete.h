@@ -1,5 +1,6 @@
-// The one place where the interpreters the module builds for differ: int and
-// string objects, classic division, the int conversions, the builtins
+// The one place where the interpreters the module builds for differ: the
+// calling convention of the public functions, int and string objects,
+// classic division, the int conversions, the builtins
 // module, the import level, the recursion messages, the traceback entry's
 // code object and frame, the module's init entry, the text signature of the
 // functions' docstrings, and the reading of dictionaries and lists that
@@ -224,6 +225,12 @@ class Vigilada {
 
 #endif
 
+/// The entry points of a public function: for a positional tuple and a
+/// keyword dictionary, and for a vector call (the positional items, their
+/// count and the tuple of keyword names, each followed by its value).
+using EntradaTupla = PyObject* (*)(PyObject*, PyObject*, PyObject*);
+using EntradaVector = PyObject* (*)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
+
 #if PY_MAJOR_VERSION >= 3
 
 #if PY_VERSION_HEX < 0x030B0000
@@ -233,6 +240,43 @@ class Vigilada {
 #error \
     "rentabilidadMedidas builds for CPython 2.7 and 3.11 to 3.15: after 3.15 no check of the C stack that the recursion checks read is known"
 #endif
+
+// --- the calling convention: a vector call ------------------------------
+
+/// The method record of a public function: the vector convention
+/// (METH_FASTCALL | METH_KEYWORDS), whose arguments need no tuple nor
+/// dictionary made for each call.
+inline PyMethodDef registroPublico(const char* nombre, EntradaTupla, EntradaVector vector,
+                                   const char* doc) {
+    return {nombre, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(vector)),
+            METH_FASTCALL | METH_KEYWORDS, doc};
+}
+/// The vector call of a public function's object: its entry, called with the
+/// count of positional arguments alone.
+inline PyObject* llamadaVectorial(PyObject* f, PyObject* const* args, size_t nargsf,
+                                  PyObject* kwnames) {
+    auto entrada = reinterpret_cast<EntradaVector>(
+        reinterpret_cast<void (*)()>(reinterpret_cast<PyCFunctionObject*>(f)->m_ml->ml_meth));
+    return entrada(nullptr, args, PyVectorcall_NARGS(nargsf), kwnames);
+}
+/* The function object of a method record.  The interpreter calls a function
+   of the vector convention in two ways: its specialised call of a builtin
+   calls the entry itself, with no recursion check, and every other call
+   goes through the object's vector call, which makes one.  A function of
+   the tuple convention met one check on every way, that of the generic
+   call; so the entry makes it itself, and the object's vector call of a
+   public function is llamadaVectorial, which makes none.  Set before the
+   object is seen by anyone. */
+inline PyObject* nuevaFuncion(PyMethodDef* def, PyObject* modulo) {
+    PyObject* f = PyCFunction_NewEx(def, nullptr, modulo);
+    if (f && def->ml_flags == (METH_FASTCALL | METH_KEYWORDS)) {
+        reinterpret_cast<PyCFunctionObject*>(f)->vectorcall = &llamadaVectorial;
+    }
+    return f;
+}
+/// Whether a keyword name of a vector call is an exact string, which binds
+/// without a dictionary (the interpreter's own names always are).
+inline bool esNombreExacto(PyObject* o) { return PyUnicode_CheckExact(o); }
 
 // --- ints: an exact int whose value fits a C long ------------------------
 
@@ -494,6 +538,18 @@ inline int nivelDeAvisoDelImport() {
 }
 
 #else  // Python 2.7
+
+// --- the calling convention: a positional tuple and a keyword dictionary --
+
+inline PyMethodDef registroPublico(const char* nombre, EntradaTupla tupla, EntradaVector,
+                                   const char* doc) {
+    return {nombre, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(tupla)),
+            METH_VARARGS | METH_KEYWORDS, doc};
+}
+inline PyObject* nuevaFuncion(PyMethodDef* def, PyObject* modulo) {
+    return PyCFunction_NewEx(def, nullptr, modulo);
+}
+inline bool esNombreExacto(PyObject* o) { return PyString_CheckExact(o); }
 
 // --- ints: an exact int (a machine integer; longs are another type) ------
 

@@ -37,6 +37,11 @@ const char kDoc[] =
 /// The public functions, bound in this order under their names.
 const Firma* const kPublicas[] = {&FormulaVan::firma, &Aproximacion::firma, &Tir::firma};
 
+/// The public functions as the tuple and dictionary convention takes them,
+/// in the order of kPublicas, for the test build's `_porTupla`.
+PyMethodDef porTupla[] = {registroDeTupla<FormulaVan>(), registroDeTupla<Aproximacion>(),
+                          registroDeTupla<Tir>()};
+
 /// The names of ModuleState; the table ends at the first entry with no
 /// slot.  The contracts' names are interned after them.
 const struct {
@@ -283,7 +288,9 @@ RM_ENTRADA_DE_INICIO {
             FALLA(kLineaInicio);
         }
     }
-    if (!terminarInicioDePrueba(entorno.globales)) FALLA(kLineaInicio);
+    if (!terminarInicioDePrueba(entorno.globales, porTupla, sizeof porTupla / sizeof porTupla[0])) {
+        FALLA(kLineaInicio);
+    }
     Tir::vigilarNombres();
     return interprete::inicioHecho(modulo);
 
