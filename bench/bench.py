@@ -267,6 +267,40 @@ def imprimir_limite(d):
                                              "met" if o["met"] else "NOT MET"))
 
 
+def resumir(rutas):
+    """The summary of the tight-limit figures that runs on several
+    interpreters wrote (``limite.json`` beside each one's bound): one row per
+    interpreter, the near-empty call against 3.11's, and each goal not met.
+    Returns whether every goal was met."""
+    filas = []
+    for ruta in rutas:
+        with open(ruta) as f:
+            d = json.load(f)
+        filas.append((os.path.basename(os.path.dirname(ruta)), d["machine"]["python"], d["limit"]))
+    base = [l["near_empty_s"] for _e, v, l in filas if v.startswith("3.11.")]
+    print("module / tight limit, per interpreter (each row from one run):")
+    print("  %-12s %-8s %14s %14s %12s %12s" % ("environment", "Python", "worked example", "mix (%d)" % (
+        filas[0][2]["mix_sets"] if filas else CONJUNTOS_MEZCLA), "near-empty", "vs 3.11"))
+    no_cumplidas = []
+    for entorno, version, l in filas:
+        relativa = l["near_empty_s"] / base[0] if base else None
+        print("  %-12s %-8s %14s %14s %12s %12s" % (entorno, version, veces(l["worked_example_ratio"]),
+                                                    veces(l["mix_ratio"]), tiempo(l["near_empty_s"]),
+                                                    veces(relativa)))
+        for o in l["goals"]:
+            if not o["met"]:
+                no_cumplidas.append("%s (%s): %s %s, goal %s %.2f" % (entorno, version, o["target"],
+                                                                     veces(o["value"]), o["sense"], o["limit"]))
+        if relativa is not None and version[:4] in ("3.12", "3.13") and relativa > LIMITE_VACIA:
+            no_cumplidas.append("%s (%s): near-empty call %s against 3.11's, goal <= %.2f" % (
+                entorno, version, veces(relativa), LIMITE_VACIA))
+    for linea in no_cumplidas:
+        print("NOT MET: " + linea)
+    if not no_cumplidas:
+        print("every goal against the tight limit met")
+    return not no_cumplidas
+
+
 def comprobar_tasa_alta(referencia, caso):
     """Checks that the high-rate set is what its case says: the reference's
     rate is near 150, the net present value is about zero there, and the
@@ -400,6 +434,8 @@ def imprimir(datos):
         print("  %-62s %8s (%s %.2f)  %s" % (o["target"], veces(o["value"]), o["sense"], o["limit"],
                                              "met" if o["met"] else "NOT MET"))
     print()
+    imprimir_limite(datos["limit"])
+    print()
     print("bench took %.0f s" % datos["seconds"])
 
 
@@ -422,7 +458,11 @@ def main(argv=None):
     parser.add_argument("--cota", default=COTA, help="folder that holds the built cotaVan module")
     parser.add_argument("--limite", action="store_true",
                         help="time only the module against the tight limit and the near-empty call")
+    parser.add_argument("--resumen", nargs="+", metavar="LIMITE_JSON",
+                        help="print the summary of the limite.json files of several runs, and nothing else")
     opciones = parser.parse_args(argv)
+    if opciones.resumen:
+        return 0 if resumir(opciones.resumen) or not opciones.check else 1
 
     inicio = time.time()
     import numpy
@@ -436,8 +476,17 @@ def main(argv=None):
     except ImportError:
         sys.exit("cotaVan or cotaTir is not built in %s: run bash scripts/bench.sh" % opciones.cota)
     cotas = {"formulaVan": cotaVan.van, "tir": cotaTir.tir}
+    # The tight limit first: the figures, kept beside the bound for the
+    # summary of scripts/bench.sh.
+    limite = medir_limite(modulo, cotaTir, opciones.repeats, opciones.batch)
+    try:
+        with open(os.path.join(opciones.cota, "limite.json"), "w") as f:
+            json.dump({"machine": maquina(modulo, numpy), "limit": limite}, f, indent=2, sort_keys=True,
+                      separators=(",", ": "))
+            f.write("\n")
+    except (IOError, OSError):
+        pass
     if opciones.limite:
-        limite = medir_limite(modulo, cotaTir, opciones.repeats, opciones.batch)
         limite["seconds"] = time.time() - inicio
         print(linea_maquina(maquina(modulo, numpy)))
         imprimir_limite(limite)
@@ -521,6 +570,7 @@ def main(argv=None):
         "cases": filas,
         "targets": objetivos(filas),
         "notes": notas,
+        "limit": limite,
     }
     datos["seconds"] = time.time() - inicio
     imprimir(datos)
@@ -530,7 +580,7 @@ def main(argv=None):
             f.write("\n")
     if diferencias:
         return 1
-    if opciones.check and not all(o["met"] for o in datos["targets"]):
+    if opciones.check and not all(o["met"] for o in datos["targets"] + limite["goals"]):
         return 1
     return 0
 

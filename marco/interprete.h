@@ -280,14 +280,35 @@ inline bool esNombreExacto(PyObject* o) { return PyUnicode_CheckExact(o); }
 
 // --- ints: an exact int whose value fits a C long ------------------------
 
+/// Whether the exact int `o` is of one digit, and its value then, read in
+/// place: the ints that the calculations meet mostly are, and converting one
+/// with the interpreter's call costs more than the rest of its test.
+inline bool deUnDigito(PyObject* o, long& v) {
+#if PY_VERSION_HEX >= 0x030C0000
+    auto* l = reinterpret_cast<PyLongObject*>(o);
+    if (!PyUnstable_Long_IsCompact(l)) return false;
+    v = static_cast<long>(PyUnstable_Long_CompactValue(l));
+    return true;
+#else
+    const Py_ssize_t digitos = Py_SIZE(o);
+    if (digitos < -1 || digitos > 1) return false;
+    v = static_cast<long>(digitos) * static_cast<long>(reinterpret_cast<PyLongObject*>(o)->ob_digit[0]);
+    return true;
+#endif
+}
 inline bool esEnteroPequeno(PyObject* o) {
     if (!PyLong_CheckExact(o)) return false;
+    long v = 0;
+    if (deUnDigito(o, v)) return true;
     int desborde = 0;
-    const long v = PyLong_AsLongAndOverflow(o, &desborde);
+    v = PyLong_AsLongAndOverflow(o, &desborde);
     return !desborde && !(v == -1 && PyErr_Occurred());
 }
 /// The value of an int that esEnteroPequeno accepted.
-inline long valorEntero(PyObject* o) { return PyLong_AsLong(o); }
+inline long valorEntero(PyObject* o) {
+    long v = 0;
+    return deUnDigito(o, v) ? v : PyLong_AsLong(o);
+}
 inline PyObject* nuevoEntero(long v) { return PyLong_FromLong(v); }
 /// A C long from any int-like object; -1 with the error set on failure.
 inline long aLong(PyObject* o) { return PyLong_AsLong(o); }
@@ -334,6 +355,7 @@ inline PyObject* reprEnBytes(PyObject* o) {
 /// the name "numpy.integer" too, but it is a heap type, and no integer.
 inline bool esEnteroParaDividir(PyObject* o) {
     if (PyLong_Check(o)) return true;
+    if (PyFloat_CheckExact(o)) return false;  // the commonest divisor, and no integer
     PyObject* mro = Py_TYPE(o)->tp_mro;
     if (!mro || !PyTuple_Check(mro)) return false;
     for (Py_ssize_t k = 0; k < PyTuple_GET_SIZE(mro); ++k) {

@@ -153,6 +153,102 @@ def test_llamada_directa_observa_lo_mismo():
     ''')
 
 
+# On Python 3 the public functions take a vector call; the test build's
+# `_porTupla` holds each of them as the tuple and dictionary convention takes
+# it.  A Python call with a ** key that is no string is refused by the
+# interpreter before a vector call; a C caller's vector call passes such a
+# name, and the module binds it as the dictionary the interpreter made of
+# the names for the tuple convention.
+@pytest.mark.skipif(not PY3, reason="Python 2.7 has no vector calls")
+def test_llamada_vectorial_igual_que_por_tupla():
+    """Positional, keyword and mixed sets, every binding error, keys of str
+    subclasses and names that are not the interned ones, and names that only
+    a C caller can pass: the vector call gives the outcome of the tuple and
+    dictionary call, made by Python, through functools.partial, through
+    PyObject_Call and through PyObject_Vectorcall, and fails at the same
+    depths near the recursion limit."""
+    ejecutar(r'''
+        import functools
+        import nulo
+        from dobles import ClaveOpaca, Nombre, no_internado
+        from oraculo import RECHAZO_DE_CLAVES
+
+        TIPOS = [str, str, no_internado, Nombre, ClaveOpaca]
+        MALAS = ["tasa", 1, b"x", None, u"a\xf1o", ""]
+
+        def vida_corta():
+            return rnd.choice([0, 1, 2, 3, 10, 0.5, 2.5, 12.0, -2, None])
+
+        def valores(nombre):
+            """Values of every kind whose calls end soon: tir and its
+            passes on short lives (the binding is what is compared)."""
+            if nombre == "tir":
+                return [[numero(), 600], 150, 0.02, [numero(), 10], [vida_corta(), 5]]
+            if nombre == "funcionTirAproximacion":
+                return [numero(), numero(), tasa(), numero(), vida_corta(), 0.0, 1.0, 0.25]
+            return [numero(), numero(), tasa(), numero(), tasa(), vida()]
+
+        def conjunto():
+            nombre = rnd.choice(["formulaVan"] * 3 + ["funcionTirAproximacion", "tir"])
+            p = PARAMETROS[nombre]
+            v = valores(nombre)
+            k = rnd.randint(0, len(p) + (1 if rnd.random() < 0.05 else 0))
+            args = tuple(v[:k]) + ((0,) if k > len(p) else ())
+            pares = [(rnd.choice(TIPOS)(n), x) for n, x in zip(p[k:], v[k:]) if rnd.random() < 0.7]
+            if rnd.random() < 0.15:
+                pares.append((rnd.choice(MALAS), 0))
+            if rnd.random() < 0.1 and k:
+                pares.append((rnd.choice(TIPOS)(p[rnd.randint(0, min(k, len(p)) - 1)]), 0))
+            if rnd.random() < 0.1 and pares:
+                pares.append((pares[0][0], 7.0))  # a name twice, for a C caller
+            rnd.shuffle(pares)
+            return nombre, args, pares
+
+        distintos = 0
+        casos = [conjunto() for _ in range(3000)]
+        for nombre, args, pares in casos:
+            f, g = getattr(m, nombre), m._porTupla[nombre]
+            kwds = {}
+            for k, x in pares:
+                kwds[k] = x
+            nombres, vals = tuple(k for k, _x in pares), tuple(x for _k, x in pares)
+            por_tupla = desenlace(g, args, kwds)
+            obtenidos = [desenlace(nulo.llamarVector, (f, args, nombres, vals)),
+                         desenlace(nulo.llamarVector, (f, args, tuple(kwds), tuple(kwds.values())))]
+            if any(not isinstance(k, str) for k in kwds):
+                rechazo = (("error", TypeError, RECHAZO_DE_CLAVES, []), [])
+                obtenidos += [desenlace(f, args, kwds) == rechazo,
+                              desenlace(nulo.llamarConDict, (f, args, kwds)) == rechazo]
+                esperados = [por_tupla, por_tupla, True, True]
+            else:
+                obtenidos += [desenlace(f, args, kwds), desenlace(functools.partial(f, *args, **kwds)),
+                              desenlace(nulo.llamarConDict, (f, args, kwds))]
+                esperados = [por_tupla] * 5
+            if obtenidos != esperados:
+                distintos += 1
+                if distintos <= 5:
+                    print("DISTINTO %s %r %r\n  %r\n  %r" % (nombre, args, pares, obtenidos, esperados))
+        print("casos %d distintos %d" % (len(casos), distintos))
+        assert distintos == 0
+
+        # At the recursion limit: a call the interpreter specialises, and one
+        # through PyObject_Call.
+        limite = sys.getrecursionlimit()
+        for llamada in [lambda f: f(150.0, 100.0, 0.02, 10.0, 0.25, 3),
+                        lambda f: f(*(150.0, 100.0), **{"vidaUtil": 3, "tasaRetornoInversion": 0.25})]:
+            filas = []
+            for f in [m.formulaVan, m._porTupla["formulaVan"]] * 2:
+                fila = []
+                for n in range(limite - 40, limite):
+                    try:
+                        fila.append(("ok", clave(profundo(n, lambda: llamada(f)))))
+                    except RuntimeError as e:
+                        fila.append((str(e), [x[1] for x in entradas(sys.exc_info())]))
+                filas.append(fila)
+            assert filas[2] == filas[3] and filas[2][0][0] == "ok" and filas[2][-1][0] != "ok", filas
+    ''', rutas=[variantes.extension_prueba()])
+
+
 # Ints around and beyond 2**53 under each of the four rounding modes.  The
 # interpreter's float arithmetic converts an int correctly rounded whatever
 # the mode, NumPy's scalar arithmetic (a float64 operand) with a plain cast
