@@ -177,16 +177,15 @@ PyObject* entrada(PyObject* /*self*/, PyObject* args, PyObject* kwds) {
     return C::cuerpo(a);
 }
 
-/// The entry point of the public function of contract `C` for the vector
-/// convention.  It makes the recursion check that the interpreter's generic
-/// call of a function of the tuple convention made, after the keywords it
-/// must make into a dictionary and before binding, so that every way of
-/// calling the function meets the limit where it met it: the interpreter's
-/// own calls of the function object do not make it
-/// (interprete::nuevaFuncion).
+/// The vector call of the function object of contract `C`
+/// (interprete::nuevaFuncion).  It makes the recursion check that the
+/// interpreter's generic call of a function of the tuple convention made,
+/// after the keywords it must make into a dictionary and before binding, so
+/// that every way of calling the function meets the limit where it met it.
 template <class C>
-PyObject* entradaVector(PyObject* /*self*/, PyObject* const* args, Py_ssize_t nargs,
+PyObject* entradaVector(PyObject* /*funcion*/, PyObject* const* args, size_t nargsf,
                         PyObject* kwnames) {
+    const Py_ssize_t nargs = interprete::posicionales(nargsf);
     typename C::Argumentos a;
     Ref claves;
     if (!clavesComoDiccionario(kwnames, args + nargs, claves)) return nullptr;
@@ -200,12 +199,15 @@ PyObject* entradaVector(PyObject* /*self*/, PyObject* const* args, Py_ssize_t na
     return r;
 }
 
-/// The method record of the public function of contract `C`: its name, its
-/// entry point for the interpreter's calling convention (the vector one on
-/// Python 3, the tuple and dictionary one on 2.7), and its docstring.
+/// The method record of the public function of contract `C`: its name,
+/// `entrada<C>`, the calling convention of a positional tuple with a keyword
+/// dictionary, and its docstring.  On Python 3 its function object also
+/// takes the vector call `entradaVector<C>`.
 template <class C>
 PyMethodDef registroDeMetodo(const char* doc) {
-    return interprete::registroPublico(C::firma.nombre, &entrada<C>, &entradaVector<C>, doc);
+    return {C::firma.nombre,
+            reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&entrada<C>)),
+            METH_VARARGS | METH_KEYWORDS, doc};
 }
 
 /// A method record of the tuple and dictionary convention for the public

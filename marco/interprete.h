@@ -225,12 +225,6 @@ class Vigilada {
 
 #endif
 
-/// The entry points of a public function: for a positional tuple and a
-/// keyword dictionary, and for a vector call (the positional items, their
-/// count and the tuple of keyword names, each followed by its value).
-using EntradaTupla = PyObject* (*)(PyObject*, PyObject*, PyObject*);
-using EntradaVector = PyObject* (*)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
-
 #if PY_MAJOR_VERSION >= 3
 
 #if PY_VERSION_HEX < 0x030B0000
@@ -243,37 +237,27 @@ using EntradaVector = PyObject* (*)(PyObject*, PyObject* const*, Py_ssize_t, PyO
 
 // --- the calling convention: a vector call ------------------------------
 
-/// The method record of a public function: the vector convention
-/// (METH_FASTCALL | METH_KEYWORDS), whose arguments need no tuple nor
-/// dictionary made for each call.
-inline PyMethodDef registroPublico(const char* nombre, EntradaTupla, EntradaVector vector,
-                                   const char* doc) {
-    return {nombre, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(vector)),
-            METH_FASTCALL | METH_KEYWORDS, doc};
-}
-/// The vector call of a public function's object: its entry, called with the
-/// count of positional arguments alone.
-inline PyObject* llamadaVectorial(PyObject* f, PyObject* const* args, size_t nargsf,
-                                  PyObject* kwnames) {
-    auto entrada = reinterpret_cast<EntradaVector>(
-        reinterpret_cast<void (*)()>(reinterpret_cast<PyCFunctionObject*>(f)->m_ml->ml_meth));
-    return entrada(nullptr, args, PyVectorcall_NARGS(nargsf), kwnames);
-}
-/* The function object of a method record.  The interpreter calls a function
-   of the vector convention in two ways: its specialised call of a builtin
-   calls the entry itself, with no recursion check, and every other call
-   goes through the object's vector call, which makes one.  A function of
-   the tuple convention met one check on every way, that of the generic
-   call; so the entry makes it itself, and the object's vector call of a
-   public function is llamadaVectorial, which makes none.  Set before the
-   object is seen by anyone. */
-inline PyObject* nuevaFuncion(PyMethodDef* def, PyObject* modulo) {
+/* The function object of a public function's method record, whose entry
+   takes a positional tuple and a keyword dictionary (METH_VARARGS |
+   METH_KEYWORDS), with `vectorial` as its vector call: every call that the
+   interpreter or a C caller makes through the generic call (the call of
+   Python code, PyObject_Vectorcall, PyObject_Call) then passes the
+   arguments as a vector, their count and the tuple of keyword names, with
+   no tuple nor dictionary made for it.  The record keeps the tuple
+   convention so that the interpreter's specialised call of a builtin, which
+   would call a vector entry with no recursion check, does not take it: the
+   generic call reaches `vectorial`, which makes the one check the generic
+   call of a function of the tuple convention made; and a C caller that
+   calls the object's call slot itself still reaches the tuple entry, which
+   made none.  Set before the object is seen by anyone. */
+using vectorcallfunc = ::vectorcallfunc;
+inline PyObject* nuevaFuncion(PyMethodDef* def, PyObject* modulo, vectorcallfunc vectorial) {
     PyObject* f = PyCFunction_NewEx(def, nullptr, modulo);
-    if (f && def->ml_flags == (METH_FASTCALL | METH_KEYWORDS)) {
-        reinterpret_cast<PyCFunctionObject*>(f)->vectorcall = &llamadaVectorial;
-    }
+    if (f && vectorial) reinterpret_cast<PyCFunctionObject*>(f)->vectorcall = vectorial;
     return f;
 }
+/// The count of positional arguments of a vector call.
+inline Py_ssize_t posicionales(size_t nargsf) { return PyVectorcall_NARGS(nargsf); }
 /// Whether a keyword name of a vector call is an exact string, which binds
 /// without a dictionary (the interpreter's own names always are).
 inline bool esNombreExacto(PyObject* o) { return PyUnicode_CheckExact(o); }
@@ -463,6 +447,11 @@ inline bool esBuiltinDelHost(PyObject* f, const char* nombre, const PyObject* bu
 inline bool esRangeDelHost(const PyObject* range, const PyObject*) {
     return range == reinterpret_cast<const PyObject*>(&PyRange_Type);
 }
+/// Whether `zip` is the host's own: a type whose call makes the generic
+/// call's recursion check (it has no vector call of its own).
+inline bool esZipDelHost(const PyObject* zip, const PyObject*) {
+    return zip == reinterpret_cast<const PyObject*>(&PyZip_Type);
+}
 
 // --- traceback entries -----------------------------------------------------
 
@@ -563,14 +552,12 @@ inline int nivelDeAvisoDelImport() {
 
 // --- the calling convention: a positional tuple and a keyword dictionary --
 
-inline PyMethodDef registroPublico(const char* nombre, EntradaTupla tupla, EntradaVector,
-                                   const char* doc) {
-    return {nombre, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(tupla)),
-            METH_VARARGS | METH_KEYWORDS, doc};
-}
-inline PyObject* nuevaFuncion(PyMethodDef* def, PyObject* modulo) {
+/// A vector call as Python 3 makes it; 2.7 makes none.
+using vectorcallfunc = PyObject* (*)(PyObject*, PyObject* const*, size_t, PyObject*);
+inline PyObject* nuevaFuncion(PyMethodDef* def, PyObject* modulo, vectorcallfunc) {
     return PyCFunction_NewEx(def, nullptr, modulo);
 }
+inline Py_ssize_t posicionales(size_t nargsf) { return static_cast<Py_ssize_t>(nargsf); }
 inline bool esNombreExacto(PyObject* o) { return PyString_CheckExact(o); }
 
 // --- ints: an exact int (a machine integer; longs are another type) ------
@@ -656,6 +643,9 @@ inline bool esBuiltinDelHost(PyObject* f, const char* nombre, PyObject*) {
 }
 inline bool esRangeDelHost(PyObject* range, PyObject* builtins) {
     return esBuiltinDelHost(range, "range", builtins);
+}
+inline bool esZipDelHost(PyObject* zip, PyObject* builtins) {
+    return esBuiltinDelHost(zip, "zip", builtins);
 }
 
 // --- traceback entries -----------------------------------------------------

@@ -109,6 +109,50 @@ def test_formula_van_igual_por_ambas_rutas():
     ''')
 
 
+def test_formula_van_sin_anos_en_enteros_igual_por_ambas_rutas():
+    """No year summed, and ints: near each end of a C long and of the ints
+    that a double holds, where a step overflows (a long on 2.7) and where a
+    figure is of another kind."""
+    ejecutar(r'''
+        bordes = [0, 1, -1, 7, 2 ** 31, 2 ** 32 + 1, 2 ** 53, -2 ** 53, 2 ** 53 + 1, MAXINT, -MAXINT - 1,
+                  3037000499, -3037000500, 10 ** 30, True, 1.5, numpy.int64(3), None, "x"]
+        casos = []
+        for _ in range(3000):
+            vida = rnd.choice([0, -1, -2, -2 ** 52, -2 ** 53 - 1, -3037000499, 0.0, -0.5, True, numpy.int64(0), 1,
+                               2, 7, -MAXINT - 1, 10 ** 30, None])
+            args = (rnd.choice(bordes), rnd.choice([150, None, "s"]), rnd.choice([0, None]), rnd.choice(bordes),
+                    rnd.choice([1, None]), vida)
+            casos.append((m.formulaVan, args, {}))
+        comparar(casos)
+    ''')
+
+
+def test_totales_de_tir_iguales_por_ambas_rutas():
+    """tir's totals without the calls of max, zip and sum: lists of ints and
+    floats of every mix, of unequal lengths, empty, with a zero life, a NaN,
+    ties of the largest life, sums and products beyond a C long or beyond the
+    ints a double holds, and items or sequences of other kinds."""
+    ejecutar(r'''
+        raros = [float("nan"), 0, 0.0, -0.0, True, numpy.float64(10.0), numpy.int64(5), 2 ** 53 + 1, MAXINT, None,
+                 "x", 10 ** 30, 1e308]
+        def item(vida=False):
+            if rnd.random() < 0.1:
+                return rnd.choice(raros)
+            if vida:
+                return rnd.choice([5, 10, 10.0, 7.5, 20, 15, 10])
+            return rnd.choice([rnd.randint(0, 3000), rnd.uniform(0, 3000), rnd.randint(0, 40), 2 ** 52])
+        def lista(n, vida=False):
+            l = [item(vida) for _ in range(n)]
+            return rnd.choice([l] * 8 + [tuple(l)])
+        casos = []
+        for _ in range(1500):
+            n = rnd.choice([0, 1, 2, 3, 5])
+            invs, costes, vidas = lista(n), lista(rnd.choice([n, 0, 2])), lista(rnd.choice([n, n, 1, 4]), True)
+            casos.append((m.tir, (invs, rnd.choice([150, 900.0, 2297.5]), 0.02, costes, vidas), {}))
+        comparar(casos)
+    ''')
+
+
 def test_aproximacion_y_tir_iguales_por_ambas_rutas():
     ejecutar(r'''
         casos = []
@@ -347,6 +391,7 @@ RUTAS = textwrap.dedent(r'''
         (m.formulaVan, (150.0, 100.0, 0.02, 10.0, 0.25, 3), {}),
         (m.formulaVan, (150.0, 100.0, 0.02, 10.0, 0.25, 3.5), {}),
         (m.formulaVan, (150.0, 100.0, 0.02, 10.0, 0.25, 0.5), {}),
+        (m.formulaVan, (150, 100, 0, 10, 1, 0), {}),
         (m.formulaVan, (150, 100, 0.02, 10, numpy.float64(0.25), 30), {}),
         (m.funcionTirAproximacion, (1400.0, 150, 0.02, 15, 10), {}),
         (m.tir, ([600, 400], 150, 0.02, [10, 5], [10, 5]), {}),
