@@ -111,13 +111,14 @@ bool interpolarEnDobles(PyObject* a, PyObject* b, PyObject* va, PyObject* vb,
 // totals are made without calling them:
 //
 //   max: the first item of the largest value (the comparisons of such
-//        numbers are those of their doubles; no NaN);
+//        numbers are those of their doubles; all finite);
 //   the loop over zip: each product, int by int exactly or else in doubles,
 //        divided by the life as a float, added from the int 0;
 //   sum: Python 2.7's sum from the int 0, an int while the items are.
 //
-// The recursion checks of the three calls and of max's comparisons are made
-// as the calls make them; nothing else of them can be seen.
+// The route is taken only with room for the recursion checks of the three
+// calls and of max's comparisons, which then pass; nothing else of them can
+// be seen.
 
 /// A sum as the totals make it: an int, or a float.
 struct EnDoblesOEntero {
@@ -127,7 +128,7 @@ struct EnDoblesOEntero {
 };
 
 /// The most items of a list that the totals in doubles take.
-constexpr Py_ssize_t kMaxMedidas = 64;
+constexpr Py_ssize_t kMaxMedidas = 32;
 
 /// The values of a list's items as the totals read them.
 struct ListaEnDobles {
@@ -137,8 +138,8 @@ struct ListaEnDobles {
     double valores[kMaxMedidas] = {};
 };
 
-/// Reads the list `o`, whose items must be floats that are no NaN or ints
-/// of kind `entero`, at most kMaxMedidas of them; with `mayor`, also the
+/// Reads the list `o`, whose items must be finite floats or ints of kind
+/// `entero`, at most kMaxMedidas of them; with `mayor`, also the
 /// first item of the largest value (a new reference), and false for an
 /// empty list.  False when the route does not apply.  Read under the list's
 /// lock, so that another thread cannot change it meanwhile.
@@ -157,7 +158,7 @@ bool leerLista(PyObject* o, ListaEnDobles& l, Ref* mayor = nullptr) {
         l.clases[k] = c;
         l.enteros[k] = c == entero ? enteroDe(x) : 0;
         l.valores[k] = valor(x, c);
-        if (l.valores[k] != l.valores[k]) return false;
+        if (!Py_IS_FINITE(l.valores[k])) return false;
         if (k > 0 && l.valores[k] > l.valores[indice]) indice = k;
     }
     if (mayor) *mayor = Ref::borrow(PyList_GET_ITEM(o, indice));
@@ -186,14 +187,14 @@ bool sumaEnDobles(const ListaEnDobles& l, EnDoblesOEntero& salida) {
     return numeros::calcular({inicio}, suma, salida.real);
 }
 
-/* The totals in doubles, into `t`'s three objects of its own (held by the
-   three Refs): 1 when made, 0 when the route does not apply (the generic
-   statements then run as if it had not been tried), -1 on failure, with the
-   error set and the line into `linea`. */
-int totalesEnDobles(PyObject* inversiones, PyObject* costes, PyObject* vidas, Ref& vidaMasLongeva,
-                    Ref& inversionTotal, Ref& costesTotal, int& linea) {
+/* The totals computed: 1 when made, 0 when the route does not apply (a
+   sequence that is no list or has items of other kinds, a zero life, a
+   product or a sum beyond what the route models, a flag raised); -1 on
+   failure, with the error set and the line into `linea`. */
+int calcularTotales(PyObject* inversiones, PyObject* costes, PyObject* vidas,
+                                      Ref& vidaMasLongeva, Ref& inversionTotal, Ref& costesTotal,
+                                      int& linea) {
     using namespace numeros;
-    if (!estado.totalesNativos || interprete::divisionAvisa()) return 0;
     ListaEnDobles i, c, v;
     Ref mayor;
     if (!leerLista(vidas, v, &mayor) || !leerLista(inversiones, i) || !leerLista(costes, c)) return 0;
@@ -207,6 +208,9 @@ int totalesEnDobles(PyObject* inversiones, PyObject* costes, PyObject* vidas, Re
     const Py_ssize_t pares = std::min(i.n, v.n);
     double productos[kMaxMedidas] = {};
     for (Py_ssize_t k = 0; k < pares; ++k) {
+        // A zero life divides by zero, which the generic division raises
+        // (an infinite product over it would raise no flag).
+        if (v.valores[k] == 0.0) return 0;
         if (i.clases[k] == entero && claseVida == entero) {
             if (!productoEntero(i.enteros[k], vidaEntera, productos[k])) return 0;
         }
@@ -225,27 +229,36 @@ int totalesEnDobles(PyObject* inversiones, PyObject* costes, PyObject* vidas, Re
     if (pares > 0 && !calcular({v.valores[mayorIndice]}, inversion, total)) return 0;
     EnDoblesOEntero suma{};
     if (!sumaEnDobles(c, suma)) return 0;
-
-    // max's call and its comparisons, zip's call, then the inversions, and
-    // sum's own check.
-    linea = Tir::kLineaMax;
-    if (Py_EnterRecursiveCall(interprete::kEnLlamada)) return -1;
-    const bool compara = v.n < 2 || comprobarProfundidad(interprete::kEnComparacion);
-    Py_LeaveRecursiveCall();
-    if (!compara) return -1;
-    linea = Tir::kLineaZip;
-    if (!comprobarProfundidad()) return -1;
     linea = Tir::kLineaInversion;
     Ref hecha = pares > 0 ? Ref::steal(crear::real(total)) : Ref::borrow(estado.enteroCero);
     if (!hecha) return -1;
     linea = Tir::kLineaSum;
-    if (!comprobarProfundidad()) return -1;
     Ref sumada = Ref::steal(suma.esEntero ? crear::entero(suma.entero) : crear::real(suma.real));
     if (!sumada) return -1;
     vidaMasLongeva = std::move(mayor);
     inversionTotal = std::move(hecha);
     costesTotal = std::move(sumada);
     return 1;
+}
+
+/// The levels of recursion checks that the generic totals nest below tir's
+/// body (the call of max and its comparisons), with room to spare: with
+/// fewer left the generic statements run, and fail where they fail.
+constexpr int kProfundidadTotales = 4;
+
+/* The totals in doubles, into the three Refs: 1 when made, 0 when the route
+   does not apply (the generic statements then run as if it had not been
+   tried), -1 on failure, with the error set and the line into `linea`.
+   With room for the recursion checks that the calls of max, zip and sum
+   make, those checks pass, and leave nothing to be seen. */
+int totalesEnDobles(PyObject* inversiones, PyObject* costes, PyObject* vidas, Ref& vidaMasLongeva,
+                    Ref& inversionTotal, Ref& costesTotal, int& linea) {
+    if (!estado.totalesNativos || interprete::divisionAvisa() ||
+        !hayProfundidad(kProfundidadTotales)) {
+        return 0;
+    }
+    return calcularTotales(inversiones, costes, vidas, vidaMasLongeva, inversionTotal, costesTotal,
+                           linea);
 }
 
 // The passes in doubles.  Where nothing can tell the difference, the three

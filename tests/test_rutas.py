@@ -133,7 +133,7 @@ def test_totales_de_tir_iguales_por_ambas_rutas():
     ties of the largest life, sums and products beyond a C long or beyond the
     ints a double holds, and items or sequences of other kinds."""
     ejecutar(r'''
-        raros = [float("nan"), 0, 0.0, -0.0, True, numpy.float64(10.0), numpy.int64(5), 2 ** 53 + 1, MAXINT, None,
+        raros = [float("nan"), float("inf"), -float("inf"), 0, 0.0, -0.0, True, numpy.float64(10.0), numpy.int64(5), 2 ** 53 + 1, MAXINT, None,
                  "x", 10 ** 30, 1e308]
         def item(vida=False):
             if rnd.random() < 0.1:
