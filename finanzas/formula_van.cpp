@@ -177,7 +177,8 @@ bool vanEntero(const FormulaVan::Argumentos& a, long& salida) {
     PyObject* const inversion = a[FormulaVan::kInversionInicial];
     PyObject* const costes = a[FormulaVan::kCostesMantenimientoAnual];
     PyObject* const vida = a[FormulaVan::kVidaUtil];
-    if (clase(inversion) != entero || clase(costes) != entero || clase(vida) != entero) return false;
+    if (clase(inversion) != entero || clase(costes) != entero || clase(vida) != entero)
+        return false;
     const long i = enteroDe(inversion);
     long producto = 0;
     return i != LONG_MIN && !__builtin_mul_overflow(enteroDe(costes), enteroDe(vida), &producto) &&

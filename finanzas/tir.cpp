@@ -191,13 +191,13 @@ bool sumaEnDobles(const ListaEnDobles& l, EnDoblesOEntero& salida) {
    sequence that is no list or has items of other kinds, a zero life, a
    product or a sum beyond what the route models, a flag raised); -1 on
    failure, with the error set and the line into `linea`. */
-int calcularTotales(PyObject* inversiones, PyObject* costes, PyObject* vidas,
-                                      Ref& vidaMasLongeva, Ref& inversionTotal, Ref& costesTotal,
-                                      int& linea) {
+int calcularTotales(PyObject* inversiones, PyObject* costes, PyObject* vidas, Ref& vidaMasLongeva,
+                    Ref& inversionTotal, Ref& costesTotal, int& linea) {
     using namespace numeros;
     ListaEnDobles i, c, v;
     Ref mayor;
-    if (!leerLista(vidas, v, &mayor) || !leerLista(inversiones, i) || !leerLista(costes, c)) return 0;
+    if (!leerLista(vidas, v, &mayor) || !leerLista(inversiones, i) || !leerLista(costes, c))
+        return 0;
     // The largest life, by value; and each term i * V / float(v).
     Py_ssize_t mayorIndice = 0;
     for (Py_ssize_t k = 1; k < v.n; ++k) {
@@ -414,50 +414,53 @@ PyObject* Tir::cuerpo(const Argumentos& a) {
         if (hay < 0) FALLA(linea);
     }
     if (!hay) {
-        // vidaMasLongeva = max(arrayVidaUtil)
-        Ref argumentos = crear::tuplaDe(arrayVidaUtil);
-        if (!argumentos) FALLA(kLineaMax);
-        vidaMasLongeva = llamar(estado.max, argumentos);
-        if (!vidaMasLongeva) FALLA(kLineaMax);
-    }
-    if (!hay) inversionTotal = Ref::borrow(estado.enteroCero);
-    if (!hay) {
-        // for i, v in zip(arrayInversionInicial, arrayVidaUtil):
-        Recorrido pares;
+        // The totals by the generic statements.
         {
-            Ref argumentos = crear::tuplaDe(arrayInversionInicial, arrayVidaUtil);
-            if (!argumentos) FALLA(kLineaZip);
-            Ref z = comoLista(llamar(estado.zip, argumentos));
-            if (!z) FALLA(kLineaZip);
-            argumentos.reset();
-            if (!pares.empezar(std::move(z))) FALLA(kLineaZip);
+            // vidaMasLongeva = max(arrayVidaUtil)
+            Ref argumentos = crear::tuplaDe(arrayVidaUtil);
+            if (!argumentos) FALLA(kLineaMax);
+            vidaMasLongeva = llamar(estado.max, argumentos);
+            if (!vidaMasLongeva) FALLA(kLineaMax);
         }
-        for (;;) {
-            Ref par;
-            const Recorrido::Paso paso = pares.siguiente(par);
-            if (paso == Recorrido::fallo) FALLA(kLineaZip);
-            if (paso == Recorrido::fin) break;
-            if (!desempaquetar(std::move(par), i, v)) FALLA(kLineaZip);
+        {
+            inversionTotal = Ref::borrow(estado.enteroCero);
+            // for i, v in zip(arrayInversionInicial, arrayVidaUtil):
+            Recorrido pares;
+            {
+                Ref argumentos = crear::tuplaDe(arrayInversionInicial, arrayVidaUtil);
+                if (!argumentos) FALLA(kLineaZip);
+                Ref z = comoLista(llamar(estado.zip, argumentos));
+                if (!z) FALLA(kLineaZip);
+                argumentos.reset();
+                if (!pares.empezar(std::move(z))) FALLA(kLineaZip);
+            }
+            for (;;) {
+                Ref par;
+                const Recorrido::Paso paso = pares.siguiente(par);
+                if (paso == Recorrido::fallo) FALLA(kLineaZip);
+                if (paso == Recorrido::fin) break;
+                if (!desempaquetar(std::move(par), i, v)) FALLA(kLineaZip);
 
-            // inversionTotal += i * vidaMasLongeva / float(v)
-            Ref producto = multiplicar(i, vidaMasLongeva);
-            if (!producto) FALLA(kLineaInversion);
-            Ref vida = aReal(v);
-            if (!vida) FALLA(kLineaInversion);
-            Ref cociente = dividir(producto, vida);
-            if (!cociente) FALLA(kLineaInversion);
-            producto.reset();
-            vida.reset();
-            Ref acumulado = sumarEnSitio(inversionTotal, cociente);
-            if (!acumulado) FALLA(kLineaInversion);
-            cociente.reset();
-            inversionTotal = std::move(acumulado);
+                // inversionTotal += i * vidaMasLongeva / float(v)
+                Ref producto = multiplicar(i, vidaMasLongeva);
+                if (!producto) FALLA(kLineaInversion);
+                Ref vida = aReal(v);
+                if (!vida) FALLA(kLineaInversion);
+                Ref cociente = dividir(producto, vida);
+                if (!cociente) FALLA(kLineaInversion);
+                producto.reset();
+                vida.reset();
+                Ref acumulado = sumarEnSitio(inversionTotal, cociente);
+                if (!acumulado) FALLA(kLineaInversion);
+                cociente.reset();
+                inversionTotal = std::move(acumulado);
+            }
         }
-    }
-    if (!hay) {
-        // costesMantenimientoAnual = sum(arrayCostesMantenimientoAnual)
-        costesMantenimientoAnual = llamarSum(arrayCostesMantenimientoAnual);
-        if (!costesMantenimientoAnual) FALLA(kLineaSum);
+        {
+            // costesMantenimientoAnual = sum(arrayCostesMantenimientoAnual)
+            costesMantenimientoAnual = llamarSum(arrayCostesMantenimientoAnual);
+            if (!costesMantenimientoAnual) FALLA(kLineaSum);
+        }
     }
     t = {inversionTotal.get(), ahorroEconomicoAnual, tasaIncrementoPrecioEnergia,
          costesMantenimientoAnual.get(), vidaMasLongeva.get()};

@@ -276,7 +276,8 @@ inline bool deUnDigito(PyObject* o, long& v) {
 #else
     const Py_ssize_t digitos = Py_SIZE(o);
     if (digitos < -1 || digitos > 1) return false;
-    v = static_cast<long>(digitos) * static_cast<long>(reinterpret_cast<PyLongObject*>(o)->ob_digit[0]);
+    v = static_cast<long>(digitos) *
+        static_cast<long>(reinterpret_cast<PyLongObject*>(o)->ob_digit[0]);
     return true;
 #endif
 }

@@ -135,9 +135,14 @@ def test_totales_de_tir_iguales_por_ambas_rutas():
     ejecutar(r'''
         raros = [float("nan"), float("inf"), -float("inf"), 0, 0.0, -0.0, True, numpy.float64(10.0), numpy.int64(5), 2 ** 53 + 1, MAXINT, None,
                  "x", 10 ** 30, 1e308]
+        # Lives that sum few years: a huge one makes the generic route build
+        # its list of years, which takes gigabytes before it fails (and on
+        # 2.7 a string is the largest life, by which an investment repeats).
+        vidas_raras = [float("nan"), float("inf"), 0, 0.0, -0.0, True, numpy.float64(10.0), numpy.int64(5), None,
+                       -3, 1e308]
         def item(vida=False):
             if rnd.random() < 0.1:
-                return rnd.choice(raros)
+                return rnd.choice(vidas_raras if vida else raros)
             if vida:
                 return rnd.choice([5, 10, 10.0, 7.5, 20, 15, 10])
             return rnd.choice([rnd.randint(0, 3000), rnd.uniform(0, 3000), rnd.randint(0, 40), 2 ** 52])

@@ -178,8 +178,8 @@ bool pasadaAjustada(const VanAjustado& f, const Tasa& a, double fin, double step
     return false;
 }
 
-Fin estrecharAjustada(const VanAjustado& f, const Tasa& a, const Tasa& b, double step,
-                      Tasa& tasaA, Tasa& tasaB) {
+Fin estrecharAjustada(const VanAjustado& f, const Tasa& a, const Tasa& b, double step, Tasa& tasaA,
+                      Tasa& tasaB) {
     if (pasadaAjustada(f, a, b.valor, step, tasaA, tasaB)) return horquilla;
     if (!(a.valor < b.valor)) return ninguna;
     return pasadaAjustada(f, a, b.valor + step, step, tasaA, tasaB) ? horquilla : extremo;
