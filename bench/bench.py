@@ -206,6 +206,101 @@ def casos(numpy):
     ]
 
 
+# --------------------------------------------------------------------------
+# The tight limit
+
+# The goals against the tight limit, module / cotaTir.tirAjustada, each
+# measured in one run.
+LIMITE_EJEMPLO = 1.20
+LIMITE_MEZCLA = 1.05
+# The near-empty call on 3.12 and 3.13 against 3.11's (scripts/bench.sh
+# compares them when it has run 3.11 too).
+LIMITE_VACIA = 1.3
+VACIA = (150, 100, 0, 10, 1, 0)
+EJEMPLO = ([600, 400], 150, 0.02, [10, 5], [10, 5])
+CONJUNTOS_MEZCLA = 300
+
+
+def medir_limite(modulo, cotaTir, repeticiones, tanda):
+    """The module against the tight limit, in one run: tir on the worked
+    example and on the realistic mix of 300 sets, each against
+    cotaTir.tirAjustada (the same results, to the bit, are checked first),
+    and the time of the near-empty call formulaVan(150, 100, 0, 10, 1, 0).
+    Returns the figures and the goals against the tight limit."""
+    mezcla = mezcla_realista(n=CONJUNTOS_MEZCLA)
+    for juego in [EJEMPLO] + mezcla:
+        if float.hex(float(modulo.tir(*juego))) != float.hex(cotaTir.tirAjustada(*juego)):
+            raise SystemExit("the tight limit gives another value than the module for %r" % (juego,))
+    timers = [
+        temporizador(modulo.tir, EJEMPLO), temporizador(cotaTir.tirAjustada, EJEMPLO),
+        temporizador_mezcla(modulo.tir, mezcla), temporizador_mezcla(cotaTir.tirAjustada, mezcla),
+        temporizador(modulo.formulaVan, VACIA),
+    ]
+    medidos, _numeros = medir(timers, repeticiones, tanda)
+    datos = {
+        "worked_example_s": medidos[0], "worked_example_tight_s": medidos[1],
+        "worked_example_ratio": medidos[0] / medidos[1],
+        "mix_sets": len(mezcla),
+        "mix_s": medidos[2] / len(mezcla), "mix_tight_s": medidos[3] / len(mezcla),
+        "mix_ratio": medidos[2] / medidos[3],
+        "near_empty_s": medidos[4],
+    }
+    metas = [
+        ("tir worked example: module / tight limit", datos["worked_example_ratio"], "<=", LIMITE_EJEMPLO),
+        ("tir realistic mix (%d sets): module / tight limit" % len(mezcla), datos["mix_ratio"], "<=",
+         LIMITE_MEZCLA),
+    ]
+    datos["goals"] = [{"target": n, "value": v, "limit": l, "sense": s, "met": v <= l} for n, v, s, l in metas]
+    return datos
+
+
+def imprimir_limite(d):
+    print("tight limit (cotaTir.tirAjustada: tir's algorithm on doubles, each grown saving and value "
+          "computed once):")
+    print("  tir worked example        module %10s  tight %10s  module/tight %s" % (
+        tiempo(d["worked_example_s"]), tiempo(d["worked_example_tight_s"]), veces(d["worked_example_ratio"])))
+    print("  tir realistic mix (%3d)   module %10s  tight %10s  module/tight %s  (per call)" % (
+        d["mix_sets"], tiempo(d["mix_s"]), tiempo(d["mix_tight_s"]), veces(d["mix_ratio"])))
+    print("  near-empty call formulaVan%r: %s" % (VACIA, tiempo(d["near_empty_s"])))
+    for o in d["goals"]:
+        print("  %-62s %8s (%s %.2f)  %s" % (o["target"], veces(o["value"]), o["sense"], o["limit"],
+                                             "met" if o["met"] else "NOT MET"))
+
+
+def resumir(rutas):
+    """The summary of the tight-limit figures that runs on several
+    interpreters wrote (``limite.json`` beside each one's bound): one row per
+    interpreter, the near-empty call against 3.11's, and each goal not met.
+    Returns whether every goal was met."""
+    filas = []
+    for ruta in rutas:
+        with open(ruta) as f:
+            d = json.load(f)
+        filas.append((os.path.basename(os.path.dirname(ruta)), d["machine"]["python"], d["limit"]))
+    base = [l["near_empty_s"] for _e, v, l in filas if v.startswith("3.11.")]
+    print("module / tight limit, per interpreter (each row from one run):")
+    print("  %-12s %-8s %14s %14s %12s %12s" % ("environment", "Python", "worked example", "mix (%d)" % (
+        filas[0][2]["mix_sets"] if filas else CONJUNTOS_MEZCLA), "near-empty", "vs 3.11"))
+    no_cumplidas = []
+    for entorno, version, l in filas:
+        relativa = l["near_empty_s"] / base[0] if base else None
+        print("  %-12s %-8s %14s %14s %12s %12s" % (entorno, version, veces(l["worked_example_ratio"]),
+                                                    veces(l["mix_ratio"]), tiempo(l["near_empty_s"]),
+                                                    veces(relativa)))
+        for o in l["goals"]:
+            if not o["met"]:
+                no_cumplidas.append("%s (%s): %s %s, goal %s %.2f" % (entorno, version, o["target"],
+                                                                     veces(o["value"]), o["sense"], o["limit"]))
+        if relativa is not None and version[:4] in ("3.12", "3.13") and relativa > LIMITE_VACIA:
+            no_cumplidas.append("%s (%s): near-empty call %s against 3.11's, goal <= %.2f" % (
+                entorno, version, veces(relativa), LIMITE_VACIA))
+    for linea in no_cumplidas:
+        print("NOT MET: " + linea)
+    if not no_cumplidas:
+        print("every goal against the tight limit met")
+    return not no_cumplidas
+
+
 def comprobar_tasa_alta(referencia, caso):
     """Checks that the high-rate set is what its case says: the reference's
     rate is near 150, the net present value is about zero there, and the
@@ -339,6 +434,8 @@ def imprimir(datos):
         print("  %-62s %8s (%s %.2f)  %s" % (o["target"], veces(o["value"]), o["sense"], o["limit"],
                                              "met" if o["met"] else "NOT MET"))
     print()
+    imprimir_limite(datos["limit"])
+    print()
     print("bench took %.0f s" % datos["seconds"])
 
 
@@ -359,7 +456,13 @@ def main(argv=None):
     parser.add_argument("--repeats", type=int, default=REPETICIONES, help="timed batches per implementation")
     parser.add_argument("--batch", type=float, default=TANDA, help="seconds per timed batch")
     parser.add_argument("--cota", default=COTA, help="folder that holds the built cotaVan module")
+    parser.add_argument("--limite", action="store_true",
+                        help="time only the module against the tight limit and the near-empty call")
+    parser.add_argument("--resumen", nargs="+", metavar="LIMITE_JSON",
+                        help="print the summary of the limite.json files of several runs, and nothing else")
     opciones = parser.parse_args(argv)
+    if opciones.resumen:
+        return 0 if resumir(opciones.resumen) or not opciones.check else 1
 
     inicio = time.time()
     import numpy
@@ -373,6 +476,26 @@ def main(argv=None):
     except ImportError:
         sys.exit("cotaVan or cotaTir is not built in %s: run bash scripts/bench.sh" % opciones.cota)
     cotas = {"formulaVan": cotaVan.van, "tir": cotaTir.tir}
+    # The tight limit first: the figures, kept beside the bound for the
+    # summary of scripts/bench.sh.
+    limite = medir_limite(modulo, cotaTir, opciones.repeats, opciones.batch)
+    try:
+        with open(os.path.join(opciones.cota, "limite.json"), "w") as f:
+            json.dump({"machine": maquina(modulo, numpy), "limit": limite}, f, indent=2, sort_keys=True,
+                      separators=(",", ": "))
+            f.write("\n")
+    except (IOError, OSError):
+        pass
+    if opciones.limite:
+        limite["seconds"] = time.time() - inicio
+        print(linea_maquina(maquina(modulo, numpy)))
+        imprimir_limite(limite)
+        if opciones.json:
+            with open(opciones.json, "w") as f:
+                json.dump({"machine": maquina(modulo, numpy), "limit": limite}, f, indent=2, sort_keys=True,
+                          separators=(",", ": "))
+                f.write("\n")
+        return 1 if opciones.check and not all(o["met"] for o in limite["goals"]) else 0
     filas = []
     notas = []
     diferencias = False
@@ -447,6 +570,7 @@ def main(argv=None):
         "cases": filas,
         "targets": objetivos(filas),
         "notes": notas,
+        "limit": limite,
     }
     datos["seconds"] = time.time() - inicio
     imprimir(datos)
@@ -456,7 +580,7 @@ def main(argv=None):
             f.write("\n")
     if diferencias:
         return 1
-    if opciones.check and not all(o["met"] for o in datos["targets"]):
+    if opciones.check and not all(o["met"] for o in datos["targets"] + limite["goals"]):
         return 1
     return 0
 

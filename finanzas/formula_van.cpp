@@ -164,6 +164,27 @@ bool vanEnDobles(const FormulaVan::Argumentos& a, numeros::EnDobles& salida) {
     return true;
 }
 
+/* The value of a call that sums no year, for an investment, costs and life
+   that are ints of kind `entero`, in C longs: the generic route makes the
+   empty list of years and then -inversionInicial + 0 -
+   costesMantenimientoAnual * vidaUtil of ints, each exact, so where no step
+   overflows a C long (where the host would make a long on 2.7) the same
+   int.  False where the generic operations must decide. */
+bool vanEntero(const FormulaVan::Argumentos& a, long& salida) {
+    using namespace numeros;
+    long n = 0;
+    if (!estado.rangeNativo || !cuentaDirecta(a[FormulaVan::kVidaUtil], n) || n >= 2) return false;
+    PyObject* const inversion = a[FormulaVan::kInversionInicial];
+    PyObject* const costes = a[FormulaVan::kCostesMantenimientoAnual];
+    PyObject* const vida = a[FormulaVan::kVidaUtil];
+    if (clase(inversion) != entero || clase(costes) != entero || clase(vida) != entero)
+        return false;
+    const long i = enteroDe(inversion);
+    long producto = 0;
+    return i != LONG_MIN && !__builtin_mul_overflow(enteroDe(costes), enteroDe(vida), &producto) &&
+           !__builtin_sub_overflow(-i, producto, &salida);
+}
+
 }  // namespace
 
 PyObject* FormulaVan::cuerpo(const Argumentos& a) {
@@ -188,6 +209,14 @@ PyObject* FormulaVan::cuerpo(const Argumentos& a) {
             // made: at the limit this fails as that call would.
             if (!comprobarProfundidadDeRange()) FALLA(kLineaAnos);
             valor_actual_neto = numeros::crearNumero(enDobles);
+            if (!valor_actual_neto) FALLA(kLineaValor);
+            return valor_actual_neto.release();
+        }
+        // No year, and ints: the int computed in C longs, to the same value.
+        long entero = 0;
+        if (rutasRapidas && vanEntero(a, entero)) {
+            if (!comprobarProfundidadDeRange()) FALLA(kLineaAnos);
+            valor_actual_neto = Ref::steal(crear::entero(entero));
             if (!valor_actual_neto) FALLA(kLineaValor);
             return valor_actual_neto.release();
         }

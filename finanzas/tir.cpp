@@ -106,6 +106,161 @@ bool interpolarEnDobles(PyObject* a, PyObject* b, PyObject* va, PyObject* vb,
     return true;
 }
 
+// The totals in doubles.  Where `max`, `zip` and `sum` are the host's own and
+// the three sequences are lists of floats and ints of kind `entero`, the
+// totals are made without calling them:
+//
+//   max: the first item of the largest value (the comparisons of such
+//        numbers are those of their doubles; all finite);
+//   the loop over zip: each product, int by int exactly or else in doubles,
+//        divided by the life as a float, added from the int 0;
+//   sum: Python 2.7's sum from the int 0, an int while the items are.
+//
+// The route is taken only with room for the recursion checks of the three
+// calls and of max's comparisons, which then pass; nothing else of them can
+// be seen.
+
+/// A sum as the totals make it: an int, or a float.
+struct EnDoblesOEntero {
+    bool esEntero;
+    long entero;
+    double real;
+};
+
+/// The most items of a list that the totals in doubles take.
+constexpr Py_ssize_t kMaxMedidas = 32;
+
+/// The values of a list's items as the totals read them.
+struct ListaEnDobles {
+    Py_ssize_t n = 0;
+    numeros::Clase clases[kMaxMedidas] = {};
+    long enteros[kMaxMedidas] = {};
+    double valores[kMaxMedidas] = {};
+};
+
+/// Reads the list `o`, whose items must be finite floats or ints of kind
+/// `entero`, at most kMaxMedidas of them; with `mayor`, also the
+/// first item of the largest value (a new reference), and false for an
+/// empty list.  False when the route does not apply.  Read under the list's
+/// lock, so that another thread cannot change it meanwhile.
+bool leerLista(PyObject* o, ListaEnDobles& l, Ref* mayor = nullptr) {
+    using namespace numeros;
+    if (!PyList_CheckExact(o)) return false;
+    // cppcheck-suppress unreadVariable ; held for the block
+    const interprete::SeccionCritica cerrada(o);
+    l.n = PyList_GET_SIZE(o);
+    if (l.n > kMaxMedidas || (mayor && l.n == 0)) return false;
+    Py_ssize_t indice = 0;
+    for (Py_ssize_t k = 0; k < l.n; ++k) {
+        PyObject* x = PyList_GET_ITEM(o, k);
+        const Clase c = clase(x);
+        if (c != entero && c != real) return false;
+        l.clases[k] = c;
+        l.enteros[k] = c == entero ? enteroDe(x) : 0;
+        l.valores[k] = valor(x, c);
+        if (!Py_IS_FINITE(l.valores[k])) return false;
+        if (k > 0 && l.valores[k] > l.valores[indice]) indice = k;
+    }
+    if (mayor) *mayor = Ref::borrow(PyList_GET_ITEM(o, indice));
+    return true;
+}
+
+/// Python 2.7's sum of a list read by leerLista, from the int 0: the int,
+/// or the float once an item is a float.  False where the int does not fit
+/// a C long or its conversion to a double would not be exact.
+bool sumaEnDobles(const ListaEnDobles& l, EnDoblesOEntero& salida) {
+    long entero = 0;
+    Py_ssize_t k = 0;
+    for (; k < l.n && l.clases[k] == numeros::entero; ++k) {
+        if (__builtin_add_overflow(entero, l.enteros[k], &entero)) return false;
+    }
+    salida.esEntero = k == l.n;
+    salida.entero = entero;
+    if (salida.esEntero) return true;
+    if (!interprete::enteroComoDoble(entero)) return false;
+    const double inicio = static_cast<double>(entero);
+    const auto suma = [&l, k](const double* x) {
+        double s = x[0];
+        for (Py_ssize_t j = k; j < l.n; ++j) s += numeros::tras(l.valores[j]);
+        return s;
+    };
+    return numeros::calcular({inicio}, suma, salida.real);
+}
+
+/* The totals computed: 1 when made, 0 when the route does not apply (a
+   sequence that is no list or has items of other kinds, a zero life, a
+   product or a sum beyond what the route models, a flag raised); -1 on
+   failure, with the error set and the line into `linea`. */
+int calcularTotales(PyObject* inversiones, PyObject* costes, PyObject* vidas, Ref& vidaMasLongeva,
+                    Ref& inversionTotal, Ref& costesTotal, int& linea) {
+    using namespace numeros;
+    ListaEnDobles i, c, v;
+    Ref mayor;
+    if (!leerLista(vidas, v, &mayor) || !leerLista(inversiones, i) || !leerLista(costes, c))
+        return 0;
+    // The largest life, by value; and each term i * V / float(v).
+    Py_ssize_t mayorIndice = 0;
+    for (Py_ssize_t k = 1; k < v.n; ++k) {
+        if (v.valores[k] > v.valores[mayorIndice]) mayorIndice = k;
+    }
+    const Clase claseVida = v.clases[mayorIndice];
+    const long vidaEntera = v.enteros[mayorIndice];
+    const Py_ssize_t pares = std::min(i.n, v.n);
+    double productos[kMaxMedidas] = {};
+    for (Py_ssize_t k = 0; k < pares; ++k) {
+        // A zero life divides by zero, which the generic division raises
+        // (an infinite product over it would raise no flag).
+        if (v.valores[k] == 0.0) return 0;
+        if (i.clases[k] == entero && claseVida == entero) {
+            if (!productoEntero(i.enteros[k], vidaEntera, productos[k])) return 0;
+        }
+    }
+    const auto inversion = [&](const double* x) {
+        double total = 0.0;
+        for (Py_ssize_t k = 0; k < pares; ++k) {
+            const double p = i.clases[k] == entero && claseVida == entero
+                                 ? tras(productos[k])
+                                 : tras(i.valores[k]) * x[0];
+            total += p / tras(v.valores[k]);
+        }
+        return total;
+    };
+    double total = 0.0;
+    if (pares > 0 && !calcular({v.valores[mayorIndice]}, inversion, total)) return 0;
+    EnDoblesOEntero suma{};
+    if (!sumaEnDobles(c, suma)) return 0;
+    linea = Tir::kLineaInversion;
+    Ref hecha = pares > 0 ? Ref::steal(crear::real(total)) : Ref::borrow(estado.enteroCero);
+    if (!hecha) return -1;
+    linea = Tir::kLineaSum;
+    Ref sumada = Ref::steal(suma.esEntero ? crear::entero(suma.entero) : crear::real(suma.real));
+    if (!sumada) return -1;
+    vidaMasLongeva = std::move(mayor);
+    inversionTotal = std::move(hecha);
+    costesTotal = std::move(sumada);
+    return 1;
+}
+
+/// The levels of recursion checks that the generic totals nest below tir's
+/// body (the call of max and its comparisons), with room to spare: with
+/// fewer left the generic statements run, and fail where they fail.
+constexpr int kProfundidadTotales = 4;
+
+/* The totals in doubles, into the three Refs: 1 when made, 0 when the route
+   does not apply (the generic statements then run as if it had not been
+   tried), -1 on failure, with the error set and the line into `linea`.
+   With room for the recursion checks that the calls of max, zip and sum
+   make, those checks pass, and leave nothing to be seen. */
+int totalesEnDobles(PyObject* inversiones, PyObject* costes, PyObject* vidas, Ref& vidaMasLongeva,
+                    Ref& inversionTotal, Ref& costesTotal, int& linea) {
+    if (!estado.totalesNativos || interprete::divisionAvisa() ||
+        !hayProfundidad(kProfundidadTotales)) {
+        return 0;
+    }
+    return calcularTotales(inversiones, costes, vidas, vidaMasLongeva, inversionTotal, costesTotal,
+                           linea);
+}
+
 // The passes in doubles.  Where nothing can tell the difference, the three
 // passes, each made once more where it finds no bracket inside a real
 // interval, the two final values and the interpolation are made on doubles:
@@ -196,7 +351,8 @@ bool pasadasEnDobles(const Totales& t, numeros::EnDobles& salida, int& linea) {
     }
     ModeloVan f;
     if (!f.preparar(conTotales<FormulaVan>(t), ModeloVan::kMaxAnosGuardados)) return false;
-    double crecidos[ModeloVan::kMaxAnosGuardados] = {};
+    // Filled by fijar for the years summed, the only ones read.
+    double crecidos[ModeloVan::kMaxAnosGuardados];
     bool aplica = true;
     const auto pasadas = [&](const double* x) {
         f.fijar(x, crecidos);
@@ -249,51 +405,62 @@ PyObject* Tir::cuerpo(const Argumentos& a) {
     Totales t = {};
     int hay = 0;
 
-    {
-        // vidaMasLongeva = max(arrayVidaUtil)
-        Ref argumentos = crear::tuplaDe(arrayVidaUtil);
-        if (!argumentos) FALLA(kLineaMax);
-        vidaMasLongeva = llamar(estado.max, argumentos);
-        if (!vidaMasLongeva) FALLA(kLineaMax);
+    if (rutasRapidas) {
+        // Where nothing can tell, the three totals without the calls of max,
+        // zip and sum, to the same objects, values and types.
+        int linea = 0;
+        hay = totalesEnDobles(arrayInversionInicial, arrayCostesMantenimientoAnual, arrayVidaUtil,
+                              vidaMasLongeva, inversionTotal, costesMantenimientoAnual, linea);
+        if (hay < 0) FALLA(linea);
     }
-    inversionTotal = Ref::borrow(estado.enteroCero);
-    {
-        // for i, v in zip(arrayInversionInicial, arrayVidaUtil):
-        Recorrido pares;
+    if (!hay) {
+        // The totals by the generic statements.
         {
-            Ref argumentos = crear::tuplaDe(arrayInversionInicial, arrayVidaUtil);
-            if (!argumentos) FALLA(kLineaZip);
-            Ref z = comoLista(llamar(estado.zip, argumentos));
-            if (!z) FALLA(kLineaZip);
-            argumentos.reset();
-            if (!pares.empezar(std::move(z))) FALLA(kLineaZip);
+            // vidaMasLongeva = max(arrayVidaUtil)
+            Ref argumentos = crear::tuplaDe(arrayVidaUtil);
+            if (!argumentos) FALLA(kLineaMax);
+            vidaMasLongeva = llamar(estado.max, argumentos);
+            if (!vidaMasLongeva) FALLA(kLineaMax);
         }
-        for (;;) {
-            Ref par;
-            const Recorrido::Paso paso = pares.siguiente(par);
-            if (paso == Recorrido::fallo) FALLA(kLineaZip);
-            if (paso == Recorrido::fin) break;
-            if (!desempaquetar(std::move(par), i, v)) FALLA(kLineaZip);
+        {
+            inversionTotal = Ref::borrow(estado.enteroCero);
+            // for i, v in zip(arrayInversionInicial, arrayVidaUtil):
+            Recorrido pares;
+            {
+                Ref argumentos = crear::tuplaDe(arrayInversionInicial, arrayVidaUtil);
+                if (!argumentos) FALLA(kLineaZip);
+                Ref z = comoLista(llamar(estado.zip, argumentos));
+                if (!z) FALLA(kLineaZip);
+                argumentos.reset();
+                if (!pares.empezar(std::move(z))) FALLA(kLineaZip);
+            }
+            for (;;) {
+                Ref par;
+                const Recorrido::Paso paso = pares.siguiente(par);
+                if (paso == Recorrido::fallo) FALLA(kLineaZip);
+                if (paso == Recorrido::fin) break;
+                if (!desempaquetar(std::move(par), i, v)) FALLA(kLineaZip);
 
-            // inversionTotal += i * vidaMasLongeva / float(v)
-            Ref producto = multiplicar(i, vidaMasLongeva);
-            if (!producto) FALLA(kLineaInversion);
-            Ref vida = aReal(v);
-            if (!vida) FALLA(kLineaInversion);
-            Ref cociente = dividir(producto, vida);
-            if (!cociente) FALLA(kLineaInversion);
-            producto.reset();
-            vida.reset();
-            Ref acumulado = sumarEnSitio(inversionTotal, cociente);
-            if (!acumulado) FALLA(kLineaInversion);
-            cociente.reset();
-            inversionTotal = std::move(acumulado);
+                // inversionTotal += i * vidaMasLongeva / float(v)
+                Ref producto = multiplicar(i, vidaMasLongeva);
+                if (!producto) FALLA(kLineaInversion);
+                Ref vida = aReal(v);
+                if (!vida) FALLA(kLineaInversion);
+                Ref cociente = dividir(producto, vida);
+                if (!cociente) FALLA(kLineaInversion);
+                producto.reset();
+                vida.reset();
+                Ref acumulado = sumarEnSitio(inversionTotal, cociente);
+                if (!acumulado) FALLA(kLineaInversion);
+                cociente.reset();
+                inversionTotal = std::move(acumulado);
+            }
         }
-    }
-    {
-        // costesMantenimientoAnual = sum(arrayCostesMantenimientoAnual)
-        costesMantenimientoAnual = llamarSum(arrayCostesMantenimientoAnual);
-        if (!costesMantenimientoAnual) FALLA(kLineaSum);
+        {
+            // costesMantenimientoAnual = sum(arrayCostesMantenimientoAnual)
+            costesMantenimientoAnual = llamarSum(arrayCostesMantenimientoAnual);
+            if (!costesMantenimientoAnual) FALLA(kLineaSum);
+        }
     }
     t = {inversionTotal.get(), ahorroEconomicoAnual, tasaIncrementoPrecioEnergia,
          costesMantenimientoAnual.get(), vidaMasLongeva.get()};

@@ -1,6 +1,7 @@
 // The contract of a public function as binding reads it, and argument
-// binding: the positional items first, then the keyword dictionary, with the
-// interpreter's messages for what does not bind.
+// binding: the positional items first, then the keywords (a dictionary, or
+// the names of a vector call), with the interpreter's messages for what
+// does not bind.
 //
 // Each public function writes its contract once, in its header: its name,
 // and a table with one row per parameter (its position, its name's text and
@@ -11,7 +12,9 @@
 
 #include <cstddef>
 
+#include "marco/interprete.h"
 #include "marco/python.h"
+#include "marco/ref.h"
 
 /// The default of a parameter: one of the module's constants, reached
 /// through its slot of the module-wide state, or a new empty list that the
@@ -144,8 +147,29 @@ class Argumentos {
 /// definition line added, and false returned.
 bool enlazar(const Firma& firma, PyObject* args, PyObject* kwds, PyObject** slots);
 
-/// The entry point of the public function of contract `C` as the
-/// interpreter calls it: binds the arguments and runs the body.
+/// The same for `nargs` positional items at `args` and the keyword
+/// dictionary `kwds` (or null).
+bool enlazar(const Firma& firma, PyObject* const* args, Py_ssize_t nargs, PyObject* kwds,
+             PyObject** slots);
+
+/// Binds a vector call: `nargs` positional items at `args`, followed by the
+/// values of the keywords that `kwnames` names (null or empty for none),
+/// each an exact string.  It binds as `enlazar` binds the dictionary that
+/// the interpreter would have made of those keywords, in their order.
+bool enlazarVector(const Firma& firma, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                   PyObject** slots);
+
+/// The keywords of a vector call whose names are not all exact strings (a
+/// str subclass, or what a C caller put in the tuple of names: another
+/// object, a name twice), as the dictionary that the interpreter made of
+/// them for the tuple and dictionary convention: each value set under its
+/// name in turn.  Into `claves`, which stays empty when every name is an
+/// exact string; false, with the error set, when the dictionary cannot be
+/// made (a name that cannot be hashed).
+bool clavesComoDiccionario(PyObject* kwnames, PyObject* const* valores, Ref& claves);
+
+/// The entry point of the public function of contract `C` for the tuple
+/// and dictionary convention: binds the arguments and runs the body.
 template <class C>
 PyObject* entrada(PyObject* /*self*/, PyObject* args, PyObject* kwds) {
     typename C::Argumentos a;
@@ -153,12 +177,45 @@ PyObject* entrada(PyObject* /*self*/, PyObject* args, PyObject* kwds) {
     return C::cuerpo(a);
 }
 
+/// The vector call of the function object of contract `C`
+/// (interprete::nuevaFuncion).  It makes the recursion check that the
+/// interpreter's generic call of a function of the tuple convention made,
+/// after the keywords it must make into a dictionary and before binding, so
+/// that every way of calling the function meets the limit where it met it.
+template <class C>
+PyObject* entradaVector(PyObject* /*funcion*/, PyObject* const* args, size_t nargsf,
+                        PyObject* kwnames) {
+    const Py_ssize_t nargs = interprete::posicionales(nargsf);
+    typename C::Argumentos a;
+    Ref claves;
+    if (!clavesComoDiccionario(kwnames, args + nargs, claves)) return nullptr;
+    if (Py_EnterRecursiveCall(interprete::kEnLlamada)) return nullptr;
+    PyObject* r = nullptr;
+    if (claves ? enlazar(C::firma, args, nargs, claves.get(), a.datos())
+               : enlazarVector(C::firma, args, nargs, kwnames, a.datos())) {
+        r = C::cuerpo(a);
+    }
+    Py_LeaveRecursiveCall();
+    return r;
+}
+
 /// The method record of the public function of contract `C`: its name,
 /// `entrada<C>`, the calling convention of a positional tuple with a keyword
-/// dictionary, and its docstring.
+/// dictionary, and its docstring.  On Python 3 its function object also
+/// takes the vector call `entradaVector<C>`.
 template <class C>
 PyMethodDef registroDeMetodo(const char* doc) {
     return {C::firma.nombre,
             reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&entrada<C>)),
             METH_VARARGS | METH_KEYWORDS, doc};
+}
+
+/// A method record of the tuple and dictionary convention for the public
+/// function of contract `C`, whatever the interpreter's: what the test
+/// build binds beside each function, to compare the two conventions.
+template <class C>
+PyMethodDef registroDeTupla() {
+    return {C::firma.nombre,
+            reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&entrada<C>)),
+            METH_VARARGS | METH_KEYWORDS, nullptr};
 }

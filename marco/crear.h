@@ -30,8 +30,10 @@ inline PyObject* bytesVacios() { return falla() ? nullptr : interprete::bytesVac
 inline PyObject* internado(const char* s) { return falla() ? nullptr : interprete::internado(s); }
 inline PyObject* real(double v) { return falla() ? nullptr : PyFloat_FromDouble(v); }
 inline PyObject* entero(long v) { return falla() ? nullptr : interprete::nuevoEntero(v); }
-inline PyObject* funcion(PyMethodDef* def, PyObject* modulo) {
-    return falla() ? nullptr : PyCFunction_NewEx(def, nullptr, modulo);
+/// A function object; `vectorial`, if not null, its vector call on Python 3.
+inline PyObject* funcion(PyMethodDef* def, PyObject* modulo,
+                         interprete::vectorcallfunc vectorial = nullptr) {
+    return falla() ? nullptr : interprete::nuevaFuncion(def, modulo, vectorial);
 }
 /// The code object of a traceback entry (the empties fill it where the
 /// interpreter asks for them).

@@ -48,11 +48,13 @@ struct ModuleState {
     PyObject* max;
     PyObject* zip;
     PyObject* sum;
-    bool sumNativo;     // `sum` is the host's own builtin: Python 2.7's sum
-                        // takes its place (see llamarSum)
-    bool rangeNativo;   // `range` is the host's own builtin: its list of years
-                        // can be left unbuilt where nothing can tell
-    PyObject* parNone;  // (None, None): no sign change found
+    bool sumNativo;       // `sum` is the host's own builtin: Python 2.7's sum
+                          // takes its place (see llamarSum)
+    bool rangeNativo;     // `range` is the host's own builtin: its list of years
+                          // can be left unbuilt where nothing can tell
+    bool totalesNativos;  // `max` and `zip` are the host's own too: tir's
+                          // totals can be made without their calls
+    PyObject* parNone;    // (None, None): no sign change found
     // NumPy as imported, and its own arange (null when numpy.arange was not
     // a builtin function then): the double route of tir walks arange's
     // rates only while the global `numpy` and its `arange` are these.

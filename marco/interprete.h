@@ -1,5 +1,6 @@
-// The one place where the interpreters the module builds for differ: int and
-// string objects, classic division, the int conversions, the builtins
+// The one place where the interpreters the module builds for differ: the
+// calling convention of the public functions, int and string objects,
+// classic division, the int conversions, the builtins
 // module, the import level, the recursion messages, the traceback entry's
 // code object and frame, the module's init entry, the text signature of the
 // functions' docstrings, and the reading of dictionaries and lists that
@@ -234,16 +235,65 @@ class Vigilada {
     "rentabilidadMedidas builds for CPython 2.7 and 3.11 to 3.15: after 3.15 no check of the C stack that the recursion checks read is known"
 #endif
 
+// --- the calling convention: a vector call ------------------------------
+
+/* The function object of a public function's method record, whose entry
+   takes a positional tuple and a keyword dictionary (METH_VARARGS |
+   METH_KEYWORDS), with `vectorial` as its vector call: every call that the
+   interpreter or a C caller makes through the generic call (the call of
+   Python code, PyObject_Vectorcall, PyObject_Call) then passes the
+   arguments as a vector, their count and the tuple of keyword names, with
+   no tuple nor dictionary made for it.  The record keeps the tuple
+   convention so that the interpreter's specialised call of a builtin, which
+   would call a vector entry with no recursion check, does not take it: the
+   generic call reaches `vectorial`, which makes the one check the generic
+   call of a function of the tuple convention made; and a C caller that
+   calls the object's call slot itself still reaches the tuple entry, which
+   made none.  Set before the object is seen by anyone. */
+using vectorcallfunc = ::vectorcallfunc;
+inline PyObject* nuevaFuncion(PyMethodDef* def, PyObject* modulo, vectorcallfunc vectorial) {
+    PyObject* f = PyCFunction_NewEx(def, nullptr, modulo);
+    if (f && vectorial) reinterpret_cast<PyCFunctionObject*>(f)->vectorcall = vectorial;
+    return f;
+}
+/// The count of positional arguments of a vector call.
+inline Py_ssize_t posicionales(size_t nargsf) { return PyVectorcall_NARGS(nargsf); }
+/// Whether a keyword name of a vector call is an exact string, which binds
+/// without a dictionary (the interpreter's own names always are).
+inline bool esNombreExacto(PyObject* o) { return PyUnicode_CheckExact(o); }
+
 // --- ints: an exact int whose value fits a C long ------------------------
 
+/// Whether the exact int `o` is of one digit, and its value then, read in
+/// place: the ints that the calculations meet mostly are, and converting one
+/// with the interpreter's call costs more than the rest of its test.
+inline bool deUnDigito(PyObject* o, long& v) {
+#if PY_VERSION_HEX >= 0x030C0000
+    auto* l = reinterpret_cast<PyLongObject*>(o);
+    if (!PyUnstable_Long_IsCompact(l)) return false;
+    v = static_cast<long>(PyUnstable_Long_CompactValue(l));
+    return true;
+#else
+    const Py_ssize_t digitos = Py_SIZE(o);
+    if (digitos < -1 || digitos > 1) return false;
+    v = static_cast<long>(digitos) *
+        static_cast<long>(reinterpret_cast<PyLongObject*>(o)->ob_digit[0]);
+    return true;
+#endif
+}
 inline bool esEnteroPequeno(PyObject* o) {
     if (!PyLong_CheckExact(o)) return false;
+    long v = 0;
+    if (deUnDigito(o, v)) return true;
     int desborde = 0;
-    const long v = PyLong_AsLongAndOverflow(o, &desborde);
+    v = PyLong_AsLongAndOverflow(o, &desborde);
     return !desborde && !(v == -1 && PyErr_Occurred());
 }
 /// The value of an int that esEnteroPequeno accepted.
-inline long valorEntero(PyObject* o) { return PyLong_AsLong(o); }
+inline long valorEntero(PyObject* o) {
+    long v = 0;
+    return deUnDigito(o, v) ? v : PyLong_AsLong(o);
+}
 inline PyObject* nuevoEntero(long v) { return PyLong_FromLong(v); }
 /// A C long from any int-like object; -1 with the error set on failure.
 inline long aLong(PyObject* o) { return PyLong_AsLong(o); }
@@ -290,6 +340,7 @@ inline PyObject* reprEnBytes(PyObject* o) {
 /// the name "numpy.integer" too, but it is a heap type, and no integer.
 inline bool esEnteroParaDividir(PyObject* o) {
     if (PyLong_Check(o)) return true;
+    if (PyFloat_CheckExact(o)) return false;  // the commonest divisor, and no integer
     PyObject* mro = Py_TYPE(o)->tp_mro;
     if (!mro || !PyTuple_Check(mro)) return false;
     for (Py_ssize_t k = 0; k < PyTuple_GET_SIZE(mro); ++k) {
@@ -397,6 +448,11 @@ inline bool esBuiltinDelHost(PyObject* f, const char* nombre, const PyObject* bu
 inline bool esRangeDelHost(const PyObject* range, const PyObject*) {
     return range == reinterpret_cast<const PyObject*>(&PyRange_Type);
 }
+/// Whether `zip` is the host's own: a type whose call makes the generic
+/// call's recursion check (it has no vector call of its own).
+inline bool esZipDelHost(const PyObject* zip, const PyObject*) {
+    return zip == reinterpret_cast<const PyObject*>(&PyZip_Type);
+}
 
 // --- traceback entries -----------------------------------------------------
 
@@ -495,6 +551,16 @@ inline int nivelDeAvisoDelImport() {
 
 #else  // Python 2.7
 
+// --- the calling convention: a positional tuple and a keyword dictionary --
+
+/// A vector call as Python 3 makes it; 2.7 makes none.
+using vectorcallfunc = PyObject* (*)(PyObject*, PyObject* const*, size_t, PyObject*);
+inline PyObject* nuevaFuncion(PyMethodDef* def, PyObject* modulo, vectorcallfunc) {
+    return PyCFunction_NewEx(def, nullptr, modulo);
+}
+inline Py_ssize_t posicionales(size_t nargsf) { return static_cast<Py_ssize_t>(nargsf); }
+inline bool esNombreExacto(PyObject* o) { return PyString_CheckExact(o); }
+
 // --- ints: an exact int (a machine integer; longs are another type) ------
 
 inline bool esEnteroPequeno(PyObject* o) { return PyInt_CheckExact(o); }
@@ -578,6 +644,9 @@ inline bool esBuiltinDelHost(PyObject* f, const char* nombre, PyObject*) {
 }
 inline bool esRangeDelHost(PyObject* range, PyObject* builtins) {
     return esBuiltinDelHost(range, "range", builtins);
+}
+inline bool esZipDelHost(PyObject* zip, PyObject* builtins) {
+    return esBuiltinDelHost(zip, "zip", builtins);
 }
 
 // --- traceback entries -----------------------------------------------------

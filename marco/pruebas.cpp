@@ -6,6 +6,10 @@
 //   the import itself.
 // - `_rutasRapidas(flag)` turns the fast routes on or off and returns
 //   whether they were on.
+// - `_porTupla` holds, under each public function's name, a function object
+//   of the same contract that takes its arguments as a positional tuple and
+//   a keyword dictionary, on every interpreter: on Python 3, where the
+//   public functions take a vector call, the tests compare the two.
 // - RM_VERSION_PRUEBA stands in for the running interpreter's version in
 //   the import's version check.
 
@@ -57,8 +61,13 @@ void empezarInicioDePrueba() {
     if (const char* n = std::getenv("RM_FALLO_INIT")) crear::fallarEn(std::strtol(n, nullptr, 10));
 }
 
-bool terminarInicioDePrueba(PyObject* globales) {
+bool terminarInicioDePrueba(PyObject* globales, PyMethodDef* porTupla, int n) {
     if (!enlazarGancho(globales, &defFallarEn) || !enlazarGancho(globales, &defRutas)) return false;
+    PyObject* tabla = PyDict_New();
+    bool hecho = tabla && PyDict_SetItemString(globales, "_porTupla", tabla) == 0;
+    for (int k = 0; k < n && hecho; ++k) hecho = enlazarGancho(tabla, &porTupla[k]);
+    Py_XDECREF(tabla);
+    if (!hecho) return false;
     crear::fallarEn(0);
     return true;
 }

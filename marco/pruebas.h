@@ -12,11 +12,13 @@
 const char* versionEnEjecucion();
 /// Chooses the creation that fails during the import (RM_FALLO_INIT=n).
 void empezarInicioDePrueba();
-/// Binds `_fallarEn` and `_rutasRapidas` in the module's dictionary, and
-/// stops the failures chosen for the import; false with the error set.
-bool terminarInicioDePrueba(PyObject* globales);
+/// Binds `_fallarEn`, `_rutasRapidas` and `_porTupla` (a dictionary of a
+/// function object for each of the `n` records `porTupla`, under its name)
+/// in the module's dictionary, and stops the failures chosen for the
+/// import; false with the error set.
+bool terminarInicioDePrueba(PyObject* globales, PyMethodDef* porTupla, int n);
 #else
 inline const char* versionEnEjecucion() { return Py_GetVersion(); }
 inline void empezarInicioDePrueba() {}
-inline bool terminarInicioDePrueba(PyObject*) { return true; }
+inline bool terminarInicioDePrueba(PyObject*, PyMethodDef*, int) { return true; }
 #endif

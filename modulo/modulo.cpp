@@ -37,6 +37,15 @@ const char kDoc[] =
 /// The public functions, bound in this order under their names.
 const Firma* const kPublicas[] = {&FormulaVan::firma, &Aproximacion::firma, &Tir::firma};
 
+/// Their vector calls, in the same order (interprete::nuevaFuncion).
+const interprete::vectorcallfunc kVectoriales[] = {
+    &entradaVector<FormulaVan>, &entradaVector<Aproximacion>, &entradaVector<Tir>};
+
+/// The public functions as the tuple and dictionary convention takes them,
+/// in the order of kPublicas, for the test build's `_porTupla`.
+PyMethodDef porTupla[] = {registroDeTupla<FormulaVan>(), registroDeTupla<Aproximacion>(),
+                          registroDeTupla<Tir>()};
+
 /// The names of ModuleState; the table ends at the first entry with no
 /// slot.  The contracts' names are interned after them.
 const struct {
@@ -197,9 +206,10 @@ struct Documento {
 };
 Documento documentos[sizeof kPublicas / sizeof kPublicas[0]];
 
-/// Binds a function object for `def` under `nombre` in the module.
-bool enlazarFuncion(PyMethodDef* def, PyObject* nombre) {
-    Ref f = Ref::steal(crear::funcion(def, estado.nombre.moduloCualificado));
+/// Binds a function object for `def`, of the vector call `vectorial`, under
+/// `nombre` in the module.
+bool enlazarFuncion(PyMethodDef* def, interprete::vectorcallfunc vectorial, PyObject* nombre) {
+    Ref f = Ref::steal(crear::funcion(def, estado.nombre.moduloCualificado, vectorial));
     return f && PyDict_SetItem(entorno.globales, nombre, f.get()) == 0;
 }
 
@@ -240,6 +250,9 @@ RM_ENTRADA_DE_INICIO {
     if (!(estado.sum = buscarBuiltin(estado.nombre.sum).release())) FALLA(Tir::kLineaSum);
     estado.sumNativo = interprete::esBuiltinDelHost(estado.sum, "sum", entorno.builtins);
     estado.rangeNativo = interprete::esRangeDelHost(estado.range, entorno.builtins);
+    estado.totalesNativos = estado.sumNativo &&
+                            interprete::esBuiltinDelHost(estado.max, "max", entorno.builtins) &&
+                            interprete::esZipDelHost(estado.zip, entorno.builtins);
 
     if (!(estado.parNone = crear::tuplaDe(Py_None, Py_None).release())) {
         FALLA(Aproximacion::kLineaSinCambio);
@@ -274,7 +287,7 @@ RM_ENTRADA_DE_INICIO {
                                      f->cuantos, &d.firmado)) {
             FALLA(f->lineaDefinicion);
         }
-        if (!enlazarFuncion(f->definicion, *f->global)) FALLA(f->lineaDefinicion);
+        if (!enlazarFuncion(f->definicion, kVectoriales[j], *f->global)) FALLA(f->lineaDefinicion);
     }
 
     {
@@ -283,7 +296,9 @@ RM_ENTRADA_DE_INICIO {
             FALLA(kLineaInicio);
         }
     }
-    if (!terminarInicioDePrueba(entorno.globales)) FALLA(kLineaInicio);
+    if (!terminarInicioDePrueba(entorno.globales, porTupla, sizeof porTupla / sizeof porTupla[0])) {
+        FALLA(kLineaInicio);
+    }
     Tir::vigilarNombres();
     return interprete::inicioHecho(modulo);
 

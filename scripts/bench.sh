@@ -86,4 +86,13 @@ for env in "${entornos[@]}"; do
     # From the caller's folder, so that a relative --json FILE lands there.
     (cd "$LLAMADOR" && en "$env" python "$ROOT/bench/$programa" "${suyas[@]}") || estado=1
 done
+# The ratios against the tight limit of every interpreter run, in one table,
+# with each goal not met; the near-empty call against 3.11's where 3.11 ran.
+if [ "$programa" = bench.py ]; then
+    resumenes=()
+    for env in "${entornos[@]}"; do
+        [ -f "build/bench/${env#.}/limite.json" ] && resumenes+=("build/bench/${env#.}/limite.json")
+    done
+    [ "${#resumenes[@]}" -eq 0 ] || python3 bench/bench.py --resumen "${resumenes[@]}" || estado=1
+fi
 exit $estado

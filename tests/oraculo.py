@@ -299,12 +299,40 @@ def _campo(texto, limite=None):
     return texto.decode("utf-8", "replace") if PY3 else texto
 
 
+def _rechazo_de_claves():
+    """The interpreter's own TypeError for a call whose keyword dictionary
+    (``**``) holds a key that is no string, as it makes it for any function
+    of the vector convention before the call (on Python 3), or None where
+    such a key reaches the function (2.7)."""
+    if not PY3:
+        return None
+
+    def cualquiera(**_kwds):
+        pass
+
+    try:
+        cualquiera(**{1: 0})
+    except TypeError as e:
+        return str(e)
+    return None
+
+
+# On Python 3 the module's functions take a vector call: a ** dictionary
+# with a key that is no string (bytes, an int, None) fails in the
+# interpreter, with its own text and no entry of the module, before the
+# call, as for every such function.  A key of a str subclass still reaches
+# the module's binding.
+RECHAZO_DE_CLAVES = _rechazo_de_claves()
+
+
 def enlazar(funcion, args, kwds):
-    """('ok', {name: value}) for the parameters that the call binds, or
-    ('error', exact message, or a prefix when the wording is free, whether
-    it is exact)."""
+    """('ok', {name: value}) for the parameters that the call
+    ``funcion(*args, **kwds)`` binds, or ('error', exact message, or a
+    prefix when the wording is free, whether it is exact)."""
     nombres = PARAMETROS[funcion]
     n, m = len(nombres), len(args)
+    if RECHAZO_DE_CLAVES and kwds and any(not isinstance(k, str) for k in kwds):
+        return ("error", RECHAZO_DE_CLAVES, True)
     if m > n:
         return ("error", "%s() takes at most %d positional argument%s (%d given)"
                 % (funcion, n, "" if n == 1 else "s", m), True)
@@ -342,7 +370,10 @@ def enlazar(funcion, args, kwds):
 
 def fallo_de_enlace(funcion, texto):
     """The outcome of a call of ``funcion`` that does not bind: a TypeError
-    with this message and one entry, at the line of the definition."""
+    with this message and one entry, at the line of the definition; none
+    when the interpreter refused the keywords before the call."""
+    if texto == RECHAZO_DE_CLAVES:
+        return ("error", TypeError, texto, [])
     return ("error", TypeError, texto, [(fn(funcion), LINEA_ENLACE[funcion])])
 
 

@@ -13,8 +13,8 @@ import referencia
 import rentabilidadMedidas
 import variantes
 from dobles import ClaveOpaca, ClaveOpacaU, Nombre, NombreU, no_internado
-from oraculo import (ARCHIVO, DEFECTOS, LINEA_ENLACE, PARAMETROS, clave, desenlace, enlazar, entradas, esperado, fn,
-                     sin_fugas)
+from oraculo import (ARCHIVO, DEFECTOS, LINEA_ENLACE, PARAMETROS, RECHAZO_DE_CLAVES, clave, desenlace, enlazar,
+                     entradas, esperado, fn, sin_fugas)
 
 FUNCIONES = sorted(PARAMETROS)
 # A parameter name of another function that this one does not have.
@@ -82,86 +82,61 @@ CASOS_DE_ERROR = [(nombre,) + caso for nombre in FUNCIONES for caso in _casos_de
 IDS_DE_ERROR = ["%s-%s" % (c[0], c[1]) for c in CASOS_DE_ERROR]
 
 
+def _rechazadas(kwds):
+    """Whether the interpreter refuses these ** keywords before the call."""
+    return bool(RECHAZO_DE_CLAVES) and any(not isinstance(k, str) for k in kwds)
+
+
 @pytest.mark.parametrize("nombre, caso, args, kwds, mensaje", CASOS_DE_ERROR, ids=IDS_DE_ERROR)
 def test_errores_de_enlace(nombre, caso, args, kwds, mensaje):
     with pytest.raises(TypeError) as excinfo:
         getattr(rentabilidadMedidas, nombre)(*args, **kwds)
     assert type(excinfo.value) is TypeError
+    if _rechazadas(kwds):
+        # The interpreter's own refusal, made before the call.
+        mensaje = RECHAZO_DE_CLAVES
+        assert entradas(excinfo) == []
+    else:
+        assert entradas(excinfo) == [(fn(nombre), LINEA_ENLACE[nombre])]
     assert str(excinfo.value) == mensaje
-    assert entradas(excinfo) == [(fn(nombre), LINEA_ENLACE[nombre])]
     # The binding rules that the adversarial sets are checked with say the same.
     assert enlazar(nombre, args, kwds) == ("error", mensaje, True)
 
 
-@pytest.mark.parametrize("nombre", FUNCIONES)
-@pytest.mark.parametrize("otra", ["a", "v", u"b", 1])
-def test_error_mixto_sigue_el_orden_del_diccionario(nombre, otra):
-    """A keyword that repeats the positional argument and another bad key:
-    the error is that of whichever key the dictionary yields first."""
-    primero = PARAMETROS[nombre][0]
-    kwds = {primero: 0, otra: 0}
-    if list(kwds)[0] == primero:
-        mensaje = repetido(nombre, primero)
-    elif isinstance(otra, cadenas):
-        mensaje = inesperado(nombre, otra)
-    else:
-        mensaje = no_cadena(nombre)
+@pytest.mark.skipif(not PY3, reason="Python 2.7 has no vector calls")
+@pytest.mark.parametrize("nombre, caso, args, kwds, mensaje", CASOS_DE_ERROR, ids=IDS_DE_ERROR)
+def test_errores_de_enlace_de_una_llamada_vectorial(nulo, nombre, caso, args, kwds, mensaje):
+    """A C caller's vector call passes any keyword names, those that no
+    Python call can (bytes, an int, None) among them: the module's own
+    binding error for each, with its entry."""
     with pytest.raises(TypeError) as excinfo:
-        getattr(rentabilidadMedidas, nombre)(0, **kwds)
+        nulo.llamarVector(getattr(rentabilidadMedidas, nombre), args, tuple(kwds), tuple(kwds.values()))
+    assert type(excinfo.value) is TypeError
     assert str(excinfo.value) == mensaje
     assert entradas(excinfo) == [(fn(nombre), LINEA_ENLACE[nombre])]
 
 
-def test_clave_unicode_sin_forma_ascii():
-    """An unexpected unicode keyword that has no form in the default encoding
-    fails with a TypeError at the definition's line, without a crash and
-    without keeping references; run apart, so that a crash shows as such."""
-    codigo = (
-        "import sys\n"
-        "import oraculo, rentabilidadMedidas\n"
-        "salida = []\n"
-        "for nombre, args, kwds in [\n"
-        "        ('formulaVan', (), {u'a\\xf1o': 0}),\n"
-        "        ('formulaVan', (0,), {u'a\\xf1o': 0, 'vidaUtil': 0}),\n"
-        "        ('funcionTirAproximacion', (), {u'\\u20ac': 0}),\n"
-        "        ('tir', (0,), {u'a\\xf1o': 0})]:\n"
-        "    f = getattr(rentabilidadMedidas, nombre)\n"
-        "    try:\n"
-        "        f(*args, **kwds)\n"
-        "    except Exception:\n"
-        "        info = sys.exc_info()\n"
-        "        salida.append((nombre, info[0].__name__, oraculo.entradas(info)))\n"
-        "    else:\n"
-        "        salida.append((nombre, None, None))\n"
-        "    oraculo.sin_fugas_donde_se_cuenta(lambda: f(*args, **kwds))\n"
-        "print(repr(salida))\n"
-    )
-    assert variantes.salida(*variantes.correr(codigo)) == [
-        ("formulaVan", "TypeError", [(fn("formulaVan"), 10)]),
-        ("formulaVan", "TypeError", [(fn("formulaVan"), 10)]),
-        ("funcionTirAproximacion", "TypeError", [(fn("funcionTirAproximacion"), 38)]),
-        ("tir", "TypeError", [(fn("tir"), 77)]),
-    ]
-
-
-def test_clave_cuya_comparacion_falla_se_enlaza_en_silencio():
-    # A keyword of a str subclass whose __eq__ raises: the lookup of a
-    # parameter's name by hash compares it and fails, and the binding goes
-    # on, matching it by its text, with nothing written on standard error
-    # (3.13's dictionary lookup reports such a failure unless asked not to).
-    codigo = (
-        "import rentabilidadMedidas as m\n"
-        "class Rara(str):\n"
-        "    __hash__ = str.__hash__\n"
-        "    def __eq__(self, otro):\n"
-        "        raise ValueError('eq')\n"
-        "print(repr([m.formulaVan(100.0, 50.0, 0.0, 0.0, 0.05, **{Rara('vidaUtil'): 3}),\n"
-        "            m.formulaVan(100.0, 50.0, 0.0, 0.0, 0.05, 3)]))\n"
-    )
-    rc, out, err = variantes.correr(codigo)
-    assert err == ""
-    con_rara, con_posicion = variantes.salida(rc, out, err)
-    assert con_rara.hex() == con_posicion.hex()
+@pytest.mark.skipif(not PY3, reason="Python 2.7 has no vector calls")
+@pytest.mark.parametrize("tipo_de_clave", [str, no_internado, Nombre, ClaveOpaca])
+@pytest.mark.parametrize("nombres, valores", [
+    # A name twice: its last value, at its first place, as in the
+    # dictionary that the interpreter makes of them.
+    (("vidaUtil", "vidaUtil"), (3.0, 4.0)),
+    (("vidaUtil", "inversionInicial", "vidaUtil"), (3.0, 100.0, 5.0)),
+    (("vidaUtil", "tasa", "vidaUtil", "tasa"), (3.0, 0, 4.0, 1)),
+    (("inversionInicial", "inversionInicial"), (3.0, 4.0)),
+    (("tasaRetornoInversion", "ahorroEconomicoAnual", "vidaUtil"), (0.25, 150.0, 3.0)),
+])
+def test_nombres_de_una_llamada_vectorial_como_su_diccionario(nulo, tipo_de_clave, nombres, valores):
+    """The names of a C caller's vector call, repeated or of any string
+    kind, bind as the dictionary the interpreter makes of them binds."""
+    f = rentabilidadMedidas.formulaVan
+    claves = tuple(tipo_de_clave(k) for k in nombres)
+    kwds = {}
+    for k, v in zip(claves, valores):
+        kwds[k] = v
+    for args in [(), (150.0,)]:
+        assert desenlace(nulo.llamarVector, (f, args, claves, valores)) == desenlace(f, args, kwds), args
 
 
 # ---------------------------------------------------------------------------

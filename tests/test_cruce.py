@@ -17,8 +17,10 @@ counted:
 
 - on Python 3, a comparison between types it cannot order raises the
   TypeError at the comparison's line where 2.7 ordered them;
-- on Python 3, a keyword given as bytes is not a string: the binding error
-  "keywords must be strings" where 2.7 bound or named it;
+- on Python 3, a keyword given as bytes is not a string, and a ** key that
+  is no string fails in the interpreter before the call, with its own
+  "keywords must be strings" and no entry of the module, where 2.7 bound
+  or named a byte string and gave the module's binding error for others;
 - NumPy's own exceptions may be subclasses of the interpreter's
   (UFuncTypeError of TypeError);
 - the sets with NumPy scalars other than float64 rates (float32, NumPy ints)
@@ -104,8 +106,9 @@ def _permitida(caso, base, otro, numpy2):
     if otro[0] == "error" and otro[1] == "TypeError":
         if otro[3] and otro[3][-1][1] in LINEAS_DE_COMPARACION and "not supported between" in otro[2]:
             return "comparison"
-        if otro[2].endswith("() keywords must be strings") and any(k.startswith("b'") for k, _v in caso[2]):
-            return "bytes keyword"
+        if otro[2] == "keywords must be strings" and not otro[3] and any(
+                not k.startswith("'") for k, _v in caso[2]):
+            return "keyword not a string"
     if base[0] == otro[0] == "error" and base[1:4:2] == otro[1:4:2] and not _propio(base):
         return "NumPy exception"
     if cruce.clase(caso) == "numpy":

@@ -79,13 +79,15 @@ LLAMADAS = {
 }
 # The statements at which each function creates objects of its own: the
 # argument tuples of range, numpy.arange, max, zip and sum, the keyword
-# dictionaries of its calls, the bracket, and the value of formulaVan when
-# its double-precision route makes it (line 34).  A route that comes to make
-# objects at another statement adds it here.
+# dictionaries of its calls, the bracket, the value of formulaVan when
+# its double-precision or int route makes it (line 34), and tir's investment
+# over the longest life when its totals are made without max, zip and sum
+# (line 93).  A route that comes to make objects at another statement adds
+# it here.
 CREACIONES = {
     "formulaVan": {31, 34},
     "funcionTirAproximacion": {52, 53, 65},
-    "tir": {90, 92, 96, 98, 108, 122, 131, 138, 145},
+    "tir": {90, 92, 93, 96, 98, 108, 122, 131, 138, 145},
 }
 
 # Far more creations than any argument set makes: a sweep that gets here

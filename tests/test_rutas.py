@@ -109,6 +109,55 @@ def test_formula_van_igual_por_ambas_rutas():
     ''')
 
 
+def test_formula_van_sin_anos_en_enteros_igual_por_ambas_rutas():
+    """No year summed, and ints: near each end of a C long and of the ints
+    that a double holds, where a step overflows (a long on 2.7) and where a
+    figure is of another kind."""
+    ejecutar(r'''
+        bordes = [0, 1, -1, 7, 2 ** 31, 2 ** 32 + 1, 2 ** 53, -2 ** 53, 2 ** 53 + 1, MAXINT, -MAXINT - 1,
+                  3037000499, -3037000500, 10 ** 30, True, 1.5, numpy.int64(3), None, "x"]
+        casos = []
+        for _ in range(3000):
+            vida = rnd.choice([0, -1, -2, -2 ** 52, -2 ** 53 - 1, -3037000499, 0.0, -0.5, True, numpy.int64(0), 1,
+                               2, 7, -MAXINT - 1, 10 ** 30, None])
+            args = (rnd.choice(bordes), rnd.choice([150, None, "s"]), rnd.choice([0, None]), rnd.choice(bordes),
+                    rnd.choice([1, None]), vida)
+            casos.append((m.formulaVan, args, {}))
+        comparar(casos)
+    ''')
+
+
+def test_totales_de_tir_iguales_por_ambas_rutas():
+    """tir's totals without the calls of max, zip and sum: lists of ints and
+    floats of every mix, of unequal lengths, empty, with a zero life, a NaN,
+    ties of the largest life, sums and products beyond a C long or beyond the
+    ints a double holds, and items or sequences of other kinds."""
+    ejecutar(r'''
+        raros = [float("nan"), float("inf"), -float("inf"), 0, 0.0, -0.0, True, numpy.float64(10.0), numpy.int64(5), 2 ** 53 + 1, MAXINT, None,
+                 "x", 10 ** 30, 1e308]
+        # Lives that sum few years: a huge one makes the generic route build
+        # its list of years, which takes gigabytes before it fails (and on
+        # 2.7 a string is the largest life, by which an investment repeats).
+        vidas_raras = [float("nan"), float("inf"), 0, 0.0, -0.0, True, numpy.float64(10.0), numpy.int64(5), None,
+                       -3, 1e308]
+        def item(vida=False):
+            if rnd.random() < 0.1:
+                return rnd.choice(vidas_raras if vida else raros)
+            if vida:
+                return rnd.choice([5, 10, 10.0, 7.5, 20, 15, 10])
+            return rnd.choice([rnd.randint(0, 3000), rnd.uniform(0, 3000), rnd.randint(0, 40), 2 ** 52])
+        def lista(n, vida=False):
+            l = [item(vida) for _ in range(n)]
+            return rnd.choice([l] * 8 + [tuple(l)])
+        casos = []
+        for _ in range(1500):
+            n = rnd.choice([0, 1, 2, 3, 5])
+            invs, costes, vidas = lista(n), lista(rnd.choice([n, 0, 2])), lista(rnd.choice([n, n, 1, 4]), True)
+            casos.append((m.tir, (invs, rnd.choice([150, 900.0, 2297.5]), 0.02, costes, vidas), {}))
+        comparar(casos)
+    ''')
+
+
 def test_aproximacion_y_tir_iguales_por_ambas_rutas():
     ejecutar(r'''
         casos = []
@@ -151,6 +200,102 @@ def test_llamada_directa_observa_lo_mismo():
         assert resultados[True] == resultados[False], resultados
         assert any(f[0] != "ok" for f in resultados[True])
     ''')
+
+
+# On Python 3 the public functions take a vector call; the test build's
+# `_porTupla` holds each of them as the tuple and dictionary convention takes
+# it.  A Python call with a ** key that is no string is refused by the
+# interpreter before a vector call; a C caller's vector call passes such a
+# name, and the module binds it as the dictionary the interpreter made of
+# the names for the tuple convention.
+@pytest.mark.skipif(not PY3, reason="Python 2.7 has no vector calls")
+def test_llamada_vectorial_igual_que_por_tupla():
+    """Positional, keyword and mixed sets, every binding error, keys of str
+    subclasses and names that are not the interned ones, and names that only
+    a C caller can pass: the vector call gives the outcome of the tuple and
+    dictionary call, made by Python, through functools.partial, through
+    PyObject_Call and through PyObject_Vectorcall, and fails at the same
+    depths near the recursion limit."""
+    ejecutar(r'''
+        import functools
+        import nulo
+        from dobles import ClaveOpaca, Nombre, no_internado
+        from oraculo import RECHAZO_DE_CLAVES
+
+        TIPOS = [str, str, no_internado, Nombre, ClaveOpaca]
+        MALAS = ["tasa", 1, b"x", None, u"a\xf1o", ""]
+
+        def vida_corta():
+            return rnd.choice([0, 1, 2, 3, 10, 0.5, 2.5, 12.0, -2, None])
+
+        def valores(nombre):
+            """Values of every kind whose calls end soon: tir and its
+            passes on short lives (the binding is what is compared)."""
+            if nombre == "tir":
+                return [[numero(), 600], 150, 0.02, [numero(), 10], [vida_corta(), 5]]
+            if nombre == "funcionTirAproximacion":
+                return [numero(), numero(), tasa(), numero(), vida_corta(), 0.0, 1.0, 0.25]
+            return [numero(), numero(), tasa(), numero(), tasa(), vida()]
+
+        def conjunto():
+            nombre = rnd.choice(["formulaVan"] * 3 + ["funcionTirAproximacion", "tir"])
+            p = PARAMETROS[nombre]
+            v = valores(nombre)
+            k = rnd.randint(0, len(p) + (1 if rnd.random() < 0.05 else 0))
+            args = tuple(v[:k]) + ((0,) if k > len(p) else ())
+            pares = [(rnd.choice(TIPOS)(n), x) for n, x in zip(p[k:], v[k:]) if rnd.random() < 0.7]
+            if rnd.random() < 0.15:
+                pares.append((rnd.choice(MALAS), 0))
+            if rnd.random() < 0.1 and k:
+                pares.append((rnd.choice(TIPOS)(p[rnd.randint(0, min(k, len(p)) - 1)]), 0))
+            if rnd.random() < 0.1 and pares:
+                pares.append((pares[0][0], 7.0))  # a name twice, for a C caller
+            rnd.shuffle(pares)
+            return nombre, args, pares
+
+        distintos = 0
+        casos = [conjunto() for _ in range(3000)]
+        for nombre, args, pares in casos:
+            f, g = getattr(m, nombre), m._porTupla[nombre]
+            kwds = {}
+            for k, x in pares:
+                kwds[k] = x
+            nombres, vals = tuple(k for k, _x in pares), tuple(x for _k, x in pares)
+            por_tupla = desenlace(g, args, kwds)
+            obtenidos = [desenlace(nulo.llamarVector, (f, args, nombres, vals)),
+                         desenlace(nulo.llamarVector, (f, args, tuple(kwds), tuple(kwds.values())))]
+            if any(not isinstance(k, str) for k in kwds):
+                rechazo = (("error", TypeError, RECHAZO_DE_CLAVES, []), [])
+                obtenidos += [desenlace(f, args, kwds) == rechazo,
+                              desenlace(nulo.llamarConDict, (f, args, kwds)) == rechazo]
+                esperados = [por_tupla, por_tupla, True, True]
+            else:
+                obtenidos += [desenlace(f, args, kwds), desenlace(functools.partial(f, *args, **kwds)),
+                              desenlace(nulo.llamarConDict, (f, args, kwds))]
+                esperados = [por_tupla] * 5
+            if obtenidos != esperados:
+                distintos += 1
+                if distintos <= 5:
+                    print("DISTINTO %s %r %r\n  %r\n  %r" % (nombre, args, pares, obtenidos, esperados))
+        print("casos %d distintos %d" % (len(casos), distintos))
+        assert distintos == 0
+
+        # At the recursion limit: a call the interpreter specialises, and one
+        # through PyObject_Call.
+        limite = sys.getrecursionlimit()
+        for llamada in [lambda f: f(150.0, 100.0, 0.02, 10.0, 0.25, 3),
+                        lambda f: f(*(150.0, 100.0), **{"vidaUtil": 3, "tasaRetornoInversion": 0.25})]:
+            filas = []
+            for f in [m.formulaVan, m._porTupla["formulaVan"]] * 2:
+                fila = []
+                for n in range(limite - 40, limite):
+                    try:
+                        fila.append(("ok", clave(profundo(n, lambda: llamada(f)))))
+                    except RuntimeError as e:
+                        fila.append((str(e), [x[1] for x in entradas(sys.exc_info())]))
+                filas.append(fila)
+            assert filas[2] == filas[3] and filas[2][0][0] == "ok" and filas[2][-1][0] != "ok", filas
+    ''', rutas=[variantes.extension_prueba()])
 
 
 # Ints around and beyond 2**53 under each of the four rounding modes.  The
@@ -251,6 +396,7 @@ RUTAS = textwrap.dedent(r'''
         (m.formulaVan, (150.0, 100.0, 0.02, 10.0, 0.25, 3), {}),
         (m.formulaVan, (150.0, 100.0, 0.02, 10.0, 0.25, 3.5), {}),
         (m.formulaVan, (150.0, 100.0, 0.02, 10.0, 0.25, 0.5), {}),
+        (m.formulaVan, (150, 100, 0, 10, 1, 0), {}),
         (m.formulaVan, (150, 100, 0.02, 10, numpy.float64(0.25), 30), {}),
         (m.funcionTirAproximacion, (1400.0, 150, 0.02, 15, 10), {}),
         (m.tir, ([600, 400], 150, 0.02, [10, 5], [10, 5]), {}),

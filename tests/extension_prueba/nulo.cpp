@@ -16,6 +16,12 @@
 //   exactly k nested recursion checks left to pass, as a call made that deep
 //   in C would have: where the interpreter counts C-level checks against a
 //   limit of their own (from 3.12), Python frames cannot take a call there.
+// - llamarVector(f, args, nombres, valores) (Python 3) makes the vector call
+//   PyObject_Vectorcall(f, args + valores, len(args), nombres): the tuple of
+//   keyword names as given, so that names a Python call cannot pass (other
+//   objects than strings, a name twice) reach `f`; and llamarConDict(f,
+//   args, kwds), the call PyObject_Call(f, args, kwds) with the dictionary
+//   as given.
 
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
@@ -180,6 +186,38 @@ PyObject* llamarYObservar(PyObject* f, PyObject* posicionales, PyObject* claves,
     return Py_BuildValue("(sNNN)", "excepcion", tipo, valor, traza);
 }
 
+#if PY_MAJOR_VERSION >= 3
+PyObject* llamarVector(PyObject*, PyObject* args) {
+    PyObject *f, *posicionales, *nombres, *valores;
+    if (!PyArg_ParseTuple(args, "OO!O!O!:llamarVector", &f, &PyTuple_Type, &posicionales,
+                          &PyTuple_Type, &nombres, &PyTuple_Type, &valores)) {
+        return nullptr;
+    }
+    const Py_ssize_t n = PyTuple_GET_SIZE(posicionales), k = PyTuple_GET_SIZE(valores);
+    if (PyTuple_GET_SIZE(nombres) != k) {
+        PyErr_SetString(PyExc_ValueError, "llamarVector() needs one value per name");
+        return nullptr;
+    }
+    PyObject* pila[64];
+    if (n + k > 64) {
+        PyErr_SetString(PyExc_ValueError, "llamarVector() takes at most 64 arguments");
+        return nullptr;
+    }
+    for (Py_ssize_t j = 0; j < n; ++j) pila[j] = PyTuple_GET_ITEM(posicionales, j);
+    for (Py_ssize_t j = 0; j < k; ++j) pila[n + j] = PyTuple_GET_ITEM(valores, j);
+    return PyObject_Vectorcall(f, pila, static_cast<size_t>(n), k ? nombres : nullptr);
+}
+#endif
+
+PyObject* llamarConDict(PyObject*, PyObject* args) {
+    PyObject *f, *posicionales, *claves;
+    if (!PyArg_ParseTuple(args, "OO!O!:llamarConDict", &f, &PyTuple_Type, &posicionales,
+                          &PyDict_Type, &claves)) {
+        return nullptr;
+    }
+    return PyObject_Call(f, posicionales, claves);
+}
+
 PyMethodDef metodos[] = {
     {"devolverNulo", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(devolverNulo)),
      METH_VARARGS | METH_KEYWORDS, "Returns NULL without setting an exception."},
@@ -188,6 +226,12 @@ PyMethodDef metodos[] = {
     {"conNivelesLibres", conNivelesLibres, METH_VARARGS,
      "conNivelesLibres(k, f, args=(), kwds=None): observar with exactly k recursion checks left to "
      "pass."},
+#if PY_MAJOR_VERSION >= 3
+    {"llamarVector", llamarVector, METH_VARARGS,
+     "llamarVector(f, args, nombres, valores): PyObject_Vectorcall with these keyword names."},
+#endif
+    {"llamarConDict", llamarConDict, METH_VARARGS,
+     "llamarConDict(f, args, kwds): PyObject_Call with this dictionary."},
     {nullptr, nullptr, 0, nullptr},
 };
 
