@@ -1134,7 +1134,9 @@ def _argumentos(argv):
                    help="also write a PNG plot that compares the sets, and one per set for the highest of them, "
                         "into DIR, made when missing (needs matplotlib)")
     import graficos
-    p.add_argument("--grafico-conjuntos", type=graficos.cuantos, default=graficos.COMPARADOS_MAX, metavar="N",
+    # Left out of the namespace when not given, so that a run can tell it
+    # from its default and refuse it without --grafico.
+    p.add_argument("--grafico-conjuntos", type=graficos.cuantos, default=argparse.SUPPRESS, metavar="N",
                    help="with --grafico, the number of sets, highest net present value first, that get a plot of "
                         "their own: 0 for the comparison alone, todos for every set (default %d, the sets the "
                         "comparison shows)" % graficos.COMPARADOS_MAX)
@@ -1238,6 +1240,9 @@ def _tasar(argv, salida, errores):
             linea(_visible(t, saltos=True))
 
     nombreFichero = _mostrar(args.fichero)
+    if args.grafico is None and hasattr(args, "grafico_conjuntos"):
+        avisa(_rechazo(u"--grafico-conjuntos goes with --grafico: give the folder of the plots too"))
+        return 2
     if args.grafico is not None:
         try:
             import matplotlib  # noqa: F401
@@ -1302,7 +1307,8 @@ def _tasar(argv, salida, errores):
         # comparison's title names, whatever order the tables are ranked in.
         import graficos
         problemas += graficos.escribir_graficos(clasificacion(tasaciones), tasa, args.grafico,
-                                                args.grafico_conjuntos, escribe, avisa, progreso,
+                                                getattr(args, "grafico_conjuntos", graficos.COMPARADOS_MAX),
+                                                escribe, avisa, progreso,
                                                 cada_linea=not args.resumen)
     if hojaCsv is not None:
         puestos = dict((id(t), k) for k, t in enumerate(ordenadas, 1))

@@ -291,6 +291,13 @@ def test_un_numero_de_graficos_malo_se_niega(valor):
     assert u"argument --grafico-conjuntos: '%s' is not a number of sets (0 or more) or 'todos'" % valor in errores
 
 
+def test_un_numero_de_graficos_sin_grafico_se_niega():
+    # Without --grafico there are no plots to count: a refusal, not a run
+    # that silently draws nothing.
+    assert ejecutar(MUESTRA, "--grafico-conjuntos", "todos") == (
+        2, u"", u"tasacion.py: error: --grafico-conjuntos goes with --grafico: give the folder of the plots too\n")
+
+
 def _solapadas(etiquetas):
     """The pairs of neighbouring tick labels whose boxes overlap (the
     labels shown, in order)."""
