@@ -143,6 +143,11 @@ struct ListaEnDobles {
 /// first item of the largest value (a new reference), and false for an
 /// empty list.  False when the route does not apply.  Read under the list's
 /// lock, so that another thread cannot change it meanwhile.
+///
+/// max compares an int with an int, and an int with a float, exactly: the
+/// lives are compared as doubles only where each int is one that a double
+/// holds exactly (Python 2.7's routes take every int for arithmetic, whose
+/// conversion is the cast's, but not for that comparison).
 bool leerLista(PyObject* o, ListaEnDobles& l, Ref* mayor = nullptr) {
     using namespace numeros;
     if (!PyList_CheckExact(o)) return false;
@@ -157,6 +162,7 @@ bool leerLista(PyObject* o, ListaEnDobles& l, Ref* mayor = nullptr) {
         if (c != entero && c != real) return false;
         l.clases[k] = c;
         l.enteros[k] = c == entero ? enteroDe(x) : 0;
+        if (mayor && c == entero && !interprete::enteroExacto(l.enteros[k])) return false;
         l.valores[k] = valor(x, c);
         if (!Py_IS_FINITE(l.valores[k])) return false;
         if (k > 0 && l.valores[k] > l.valores[indice]) indice = k;

@@ -15,6 +15,14 @@
 
 namespace interprete {
 
+/// Whether a double holds the int `v` exactly (at most 2**53 either way):
+/// where a conversion to a double cannot round, and comparing as doubles is
+/// the host's exact comparison of ints and floats.
+inline bool enteroExacto(long v) {
+    constexpr long kExactos = 1L << 53;
+    return v >= -kExactos && v <= kExactos;
+}
+
 // --- objects that another thread may change -------------------------------
 //
 // With the global interpreter lock, nothing changes a dictionary or a list
@@ -249,7 +257,15 @@ class Vigilada {
    generic call reaches `vectorial`, which makes the one check the generic
    call of a function of the tuple convention made; and a C caller that
    calls the object's call slot itself still reaches the tuple entry, which
-   made none.  Set before the object is seen by anyone. */
+   made none.  Set before the object is seen by anyone.
+
+   What a vector call changes, whichever record takes it: the interpreter
+   makes the names of a ** dictionary itself before the call, so a key that
+   is no string fails there with its own message; a str subclass's names
+   are made into a dictionary again, which hashes them once more; and a
+   caller that takes the vector call where the object has one
+   (functools.partial) makes one recursion check fewer than its tuple call
+   made. */
 using vectorcallfunc = ::vectorcallfunc;
 inline PyObject* nuevaFuncion(PyMethodDef* def, PyObject* modulo, vectorcallfunc vectorial) {
     PyObject* f = PyCFunction_NewEx(def, nullptr, modulo);
@@ -379,10 +395,7 @@ inline void errorDesempaquetar(PyObject* o) {
 /// an int correctly rounded, half to even, under every mode; NumPy's scalar
 /// arithmetic converts one with a plain cast, which follows the mode.  The
 /// two agree with the cast only on the ints a double holds exactly.
-inline bool enteroComoDoble(long v) {
-    constexpr long kExactos = 1L << 53;
-    return v >= -kExactos && v <= kExactos;
-}
+inline bool enteroComoDoble(long v) { return enteroExacto(v); }
 /// Whether classic divisions warn (never: the -Q options are gone).
 inline bool divisionAvisa() { return false; }
 /// What int(x) gives.

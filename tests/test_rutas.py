@@ -158,6 +158,29 @@ def test_totales_de_tir_iguales_por_ambas_rutas():
     ''')
 
 
+def test_la_vida_mas_larga_de_enteros_que_un_doble_no_guarda():
+    """max compares ints exactly, also with a float: lives beyond the ints a
+    double holds, which 2.7's routes take for their arithmetic, are not
+    compared as doubles.  The totals reach the search through its global,
+    which a stand-in here records."""
+    ejecutar(r'''
+        vistos = []
+        def funcionTirAproximacion(**k):
+            vistos.append(k)
+            return None, None
+        m.funcionTirAproximacion = funcionTirAproximacion
+        def vistos_por(vidas):
+            del vistos[:]
+            m.tir([3], 20, 0.02, [1], vidas)
+            return [(type(v).__name__, repr(v)) for k in vistos for v in (k["vidaUtil"], k["inversionInicial"])]
+        casos = []
+        for vidas in ([2 ** 53, 2 ** 53 + 1], [2 ** 53 + 1, 2 ** 53], [2.0 ** 60, 2 ** 60 + 1], [2 ** 60 + 1, 2.0 ** 60],
+                      [-2 ** 53 - 1, -2 ** 53]):
+            casos.append((vistos_por, (vidas,), {}))
+        comparar(casos)
+    ''')
+
+
 def test_aproximacion_y_tir_iguales_por_ambas_rutas():
     ejecutar(r'''
         casos = []
