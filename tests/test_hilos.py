@@ -286,9 +286,21 @@ def test_hilos_dan_lo_mismo_que_uno_solo():
         except BaseException as e:  # noqa: BLE001 - reported below
             errores.append("thread %d: %r" % (semilla, e))
 
-    del _huellas[:]
+    def partidas():
+        """How many calls had their operations split by another thread's."""
+        primera, ultima = {}, {}
+        for k, huella in enumerate(_huellas):
+            primera.setdefault(huella, k)
+            ultima[huella] = k
+        return sum(1 for h in primera if h is not None and
+                   any(x is not None and x[0] != h[0] for x in _huellas[primera[h]:ultima[h] + 1]))
+
     # Threads switch as often as the interpreter allows: at every check on
-    # 2.7, at the shortest interval on 3.
+    # 2.7, at the shortest interval on 3.  Whether a call is split at all is
+    # the scheduler's: on a loaded machine of few cores the threads may run
+    # one after another, so the rounds run again, with other orders, until
+    # some call was split (the proof that the threads met), a few times at
+    # the most.
     if PY3:
         intervalo = sys.getswitchinterval()
         sys.setswitchinterval(1e-6)
@@ -296,22 +308,19 @@ def test_hilos_dan_lo_mismo_que_uno_solo():
         intervalo = sys.getcheckinterval()
         sys.setcheckinterval(1)
     try:
-        hilos = [threading.Thread(target=trabajo, args=(k,)) for k in range(HILOS)]
-        for h in hilos:
-            h.start()
-        for h in hilos:
-            h.join()
+        for intento in range(10):
+            del _huellas[:]
+            hilos = [threading.Thread(target=trabajo, args=(intento * HILOS + k,)) for k in range(HILOS)]
+            for h in hilos:
+                h.start()
+            for h in hilos:
+                h.join()
+            assert not errores, "\n".join(errores[:10])
+            if partidas() > 0:
+                break
     finally:
         if PY3:
             sys.setswitchinterval(intervalo)
         else:
             sys.setcheckinterval(intervalo)
-    assert not errores, "\n".join(errores[:10])
-    # Some call's operations were split by another thread's.
-    primera, ultima = {}, {}
-    for k, huella in enumerate(_huellas):
-        primera.setdefault(huella, k)
-        ultima[huella] = k
-    partidas = sum(1 for h in primera if h is not None and
-                   any(x is not None and x[0] != h[0] for x in _huellas[primera[h]:ultima[h] + 1]))
-    assert partidas > 0
+    assert partidas() > 0
