@@ -77,8 +77,8 @@ def _modulo_instalado():
     it."""
     if sys.version_info[0] >= 3:
         import importlib.util
-        spec = importlib.util.find_spec("rentabilidadMedidas")
-        return spec.origin if spec and spec.origin else None
+        hallado = importlib.util.find_spec("rentabilidadMedidas")
+        return hallado.origin if hallado and hallado.origin else None
     import imp
     try:
         archivo, ruta, _ = imp.find_module("rentabilidadMedidas")
